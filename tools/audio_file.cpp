@@ -1,7 +1,11 @@
 #include "tools/audio_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "tools/render_error.h"
 
@@ -29,6 +33,9 @@ std::string formatName(int format) {
 }  // namespace
 
 AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
+    // The system's words for a missing or unreadable file are clearer than libsndfile's.
+    if (access(path.c_str(), R_OK) != 0)
+        throw RenderError("cannot read " + path + ": " + std::strerror(errno));
     file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr)
         throw RenderError("cannot read " + path + ": " + sf_strerror(nullptr));

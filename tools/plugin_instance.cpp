@@ -29,8 +29,9 @@ void copyText(void* ptr, const char* text, size_t limit) {
 PluginInstance::PluginInstance(const std::string& path) : libraryPath(path) {
     library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        const char* why = dlerror();
-        throw RenderError("cannot load plug-in " + path + ": " + (why ? why : "unknown error"));
+        std::string why = dlerror();
+        if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);  // said once is enough
+        throw RenderError("cannot load plug-in " + path + ": " + why);
     }
     auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
     if (entry == nullptr) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -185,6 +186,9 @@ int run(const RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write should fail and be reported, not end the program with the
+    // partial file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const RenderOptions options = parseRenderOptions(argc, argv);
         if (options.help) {
