@@ -153,7 +153,9 @@ TEST(HalfBandFilter, UpDownImpulseResponseIsSymmetricAboutLatency) {
     for (int i = 63; i < 100; ++i) EXPECT_EQ(response[i], 0.0f) << i;
     for (int i = 0; i < 31; ++i) EXPECT_NEAR(response[i], response[62 - i], 1e-8) << i;
     for (int i = 0; i < 63; ++i) {
-        if (i != kOversamplerLatency) EXPECT_LT(std::fabs(response[i]), response[kOversamplerLatency]);
+        if (i != kOversamplerLatency) {
+            EXPECT_LT(std::fabs(response[i]), response[kOversamplerLatency]) << i;
+        }
     }
     EXPECT_NEAR(response[kOversamplerLatency], 0.96805f, 5e-6);
 }
