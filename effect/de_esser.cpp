@@ -25,10 +25,11 @@ constexpr float kGlide = 0.125f;          // 1/8: the gain reaches each target i
 
 float onePole(float seconds, float sampleRateF) { return 1.0f - zar::math::expf(-1.0f / (seconds * sampleRateF)); }
 
+// Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
 float splitLow(DeEssSplit& f, float x) {
     const float low = std::fma(f.b0, x, f.z1);
-    const float z2 = std::fma(-f.a2, low, f.b2 * x);
-    f.z1 = f.z2 + std::fma(-f.a1, low, f.b1 * x);
+    const float z2 = std::fma(f.b2, x, -(f.a2 * low));
+    f.z1 = f.z2 + std::fma(f.b1, x, -(f.a1 * low));
     f.z2 = z2;
     return low;
 }

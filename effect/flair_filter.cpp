@@ -83,11 +83,12 @@ void FlairFilter::process(float target, float yL, float yR, float& zL, float& zR
     for (int ch = 0; ch < 2; ++ch) {
         std::array<double, 3>& s = states[ch];
         const double x = y[ch];
+        // In each b*x - a*v the first product is fused, the second rounded.
         const double v = std::fma(b0, x, s[0]);
-        s[0] = s[1] + std::fma(-a1, v, b1 * x);
-        s[1] = std::fma(-a2, v, b2 * x);
+        s[0] = s[1] + std::fma(b1, x, -(a1 * v));
+        s[1] = std::fma(b2, x, -(a2 * v));
         const double w = std::fma(c0, v, s[2]);
-        s[2] = std::fma(-d1, w, c1 * v);
+        s[2] = std::fma(c1, v, -(d1 * w));
 
         const float w32 = static_cast<float>(w);
         z[ch] = flairMix == 1.0f ? w32 : y[ch] + flairMix * (w32 - y[ch]);

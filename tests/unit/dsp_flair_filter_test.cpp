@@ -36,10 +36,10 @@ struct ReferenceFilter {
     float step(float y) {
         const double x = y;
         const double v = std::fma(c.b0, x, s1);
-        s1 = s2 + std::fma(-c.a1, v, c.b1 * x);
-        s2 = std::fma(-c.a2, v, c.b2 * x);
+        s1 = s2 + std::fma(c.b1, x, -(c.a1 * v));
+        s2 = std::fma(c.b2, x, -(c.a2 * v));
         const double w = std::fma(c.c0, v, s3);
-        s3 = std::fma(-c.d1, w, c.c1 * v);
+        s3 = std::fma(c.c1, v, -(c.d1 * w));
         return static_cast<float>(w);
     }
 };
