@@ -84,6 +84,25 @@ TEST(BeautyEngine, ConstantInputSettlesToZero) {
     }
 }
 
+TEST(BeautyEngine, ConstantInputHoldsTheTransferCurve) {
+    // With R = 1 the held output is T(u)/w, T(u) = u - f(u)/slope, from the curve's design points.
+    struct Row {
+        double u, transfer;
+    };
+    const Row rows[] = {{-12.0, -6.10151}, {-6.75, -5.70036}, {-2.25, -2.22787}, {0.5625, 0.56355},
+                        {2.25, 2.26480},   {6.75, 6.07705},   {8.4375, 6.56294}, {12.0, 6.59535}};
+    for (const float driveGain : {1.0f, 5.623413f}) {
+        const Drive drive(driveGain);
+        for (const Row& row : rows) {
+            BeautyChannelState state;
+            const float s = static_cast<float>(row.u / drive.w);
+            float y = 0.0f;
+            for (int32_t n = 0; n < 4; ++n) y = beautyShape(state, s, drive.w, drive.k, 1.0f);
+            EXPECT_NEAR(y * drive.w, row.transfer, 2e-5) << "u = " << row.u << ", drive gain " << driveGain;
+        }
+    }
+}
+
 TEST(BeautyEngine, CrossingTheTableEdgeHasNoJump) {
     // A ramp through u = +-9 in steps of about 1e-3: the output's steps stay even across the edge.
     const Drive drive(1.0f);
