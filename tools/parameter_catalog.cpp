@@ -43,8 +43,15 @@ ParameterCatalog::ParameterCatalog(PluginInstance& plugin) {
     auto ids = stateChunkIds(plugin.saveState());
     // Ids only make sense when the chunk has exactly one entry per parameter, in index order.
     if (ids && ids->size() != static_cast<size_t>(count)) ids.reset();
-    for (int32_t i = 0; i < count; ++i)
-        table.push_back({ids ? (*ids)[i] : std::string{}, plugin.parameterName(i)});
+    for (int32_t i = 0; i < count; ++i) {
+        // The properties' label holds the whole name; effGetParamName may be cut to 8 characters.
+        vst::VstParameterProperties properties{};
+        std::string name;
+        if (plugin.parameterProperties(i, properties))
+            name.assign(properties.label, strnlen(properties.label, sizeof properties.label));
+        if (name.empty()) name = plugin.parameterName(i);
+        table.push_back({ids ? (*ids)[i] : std::string{}, name});
+    }
 }
 
 std::optional<int32_t> ParameterCatalog::find(std::string_view key) const {

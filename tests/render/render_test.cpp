@@ -163,6 +163,10 @@ struct PassCase {
     int blockSize;
 };
 
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.file << ", " << c.channels << " channels, " << c.rate << " Hz, block " << c.blockSize;
+}
+
 class PowerOffRender : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PowerOffRender, OutputIsTheInputWhenLatencyIsCompensated) {
@@ -281,6 +285,8 @@ struct BadCase {
     std::vector<std::string> args;  // "@name" is a file in the scratch directory
     const char* message;            // part of the one-line error
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class BadRender : public ::testing::TestWithParam<BadCase> {};
 
