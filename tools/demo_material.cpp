@@ -119,7 +119,9 @@ void hiss(Stereo& out, double start, double length, double centre, double level,
 void pluck(Stereo& out, double start, double pitch, double level, double pan, Noise& noise) {
     const auto period = static_cast<size_t>(std::lround(kRate / pitch));
     std::vector<double> line(period);
-    for (auto& s : line) s = noise.next();
+    double mean = 0.0;
+    for (auto& s : line) mean += (s = noise.next()) / static_cast<double>(period);
+    for (auto& s : line) s -= mean;  // no offset to ring on
     const auto first = static_cast<size_t>(start * kRate);
     const auto frames = static_cast<size_t>(2.5 * kRate);
     double previous = 0.0;

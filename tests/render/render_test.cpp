@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +230,10 @@ TEST(RenderProcessing, PowerOnChangesTheSoundAndKeepsTheLength) {
     const Audio rendered = readAudio(scratch / "out.wav");
     ASSERT_EQ(rendered.frames(), input.frames());
     EXPECT_NE(rendered.samples, input.samples);
+    double inputEnergy = 0.0, outputEnergy = 0.0;
+    for (float x : input.samples) inputEnergy += double(x) * x;
+    for (float y : rendered.samples) outputEnergy += double(y) * y;
+    EXPECT_GT(outputEnergy, 0.01 * inputEnergy) << "the tube stage should not swallow the signal";
 }
 
 // ---- Settings reach the plug-in -----------------------------------------------------------
@@ -358,6 +363,32 @@ TEST(RenderFailure, AWriteFailureMidwayRemovesThePartialOutput) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+    EXPECT_EQ(scratch.files(), filesBefore);
+}
+
+TEST(RenderFailure, AnInterruptedRenderRemovesThePartialOutput) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(1, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1 << 20));
+    const auto filesBefore = scratch.files();
+    std::string input = scratch / "in.wav", output = scratch / "out.wav";
+    std::string program = VELVETRON_RENDER, quiet = "--quiet", block = "--block-size", one = "1";
+    char* argv[] = {program.data(), quiet.data(), block.data(), one.data(), input.data(),
+                    output.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VELVETRON_RENDER, nullptr, nullptr, argv, environ), 0);
+    // Interrupt once the partial file exists, while one frame at a time is still being written.
+    bool started = false;
+    for (int i = 0; i < 2000 && !started; ++i) {
+        started = scratch.files().size() > filesBefore.size();
+        if (!started) usleep(1000);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        GTEST_SKIP() << "the render finished before it could be interrupted";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(scratch.files(), filesBefore);
 }
 
