@@ -1,5 +1,6 @@
 // velvetron-render: an offline host. Loads the plug-in, applies a saved state, a preset and
 // parameter settings, and renders a sound file through it block by block.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,8 +51,11 @@ std::string defaultPluginPath() {
 #ifdef VELVETRON_BUILT_LIBRARY
     candidates.push_back(VELVETRON_BUILT_LIBRARY);
 #endif
-    for (const auto& path : candidates)
-        if (access(path.c_str(), R_OK) == 0) return path;
+    for (const auto& path : candidates) {
+        if (access(path.c_str(), R_OK) != 0) continue;
+        char resolved[PATH_MAX];
+        return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+    }
     throw RenderError(std::string("no ") + kLibraryName +
                       " found next to this program; give one with --plugin PATH");
 }
