@@ -26,14 +26,19 @@ int64_t renderThrough(PluginInstance& plugin, AudioReader& input, AudioWriter& o
     plugin.start(input.sampleRate(), block);
     for (;;) {
         int32_t frames = 0;
-        if (!inputDone) {
-            frames = static_cast<int32_t>(input.read(readBuffer.data(), block));
-            read += frames;
-            inputDone = frames < block;
-            for (int32_t i = 0; i < frames; ++i) {
-                left[i] = readBuffer[static_cast<size_t>(i) * inChannels];
-                right[i] = readBuffer[static_cast<size_t>(i) * inChannels + inChannels - 1];
-            }
+        // Fill the block; only a read that brings nothing means the input has ended.
+        while (!inputDone && frames < block) {
+            const int64_t got =
+                input.read(readBuffer.data() + static_cast<size_t>(frames) * inChannels,
+                           block - frames);
+            frames += static_cast<int32_t>(got);
+            inputDone = got == 0;
+        }
+        read += frames;
+        // A mono file feeds both channels.
+        for (int32_t i = 0; i < frames; ++i) {
+            left[i] = readBuffer[static_cast<size_t>(i) * inChannels];
+            right[i] = readBuffer[static_cast<size_t>(i) * inChannels + inChannels - 1];
         }
         // Silence after the input, for the delayed tail.
         const auto silence = static_cast<int32_t>(std::min<int64_t>(block - frames, toFlush));
