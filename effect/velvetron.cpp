@@ -1,4 +1,42 @@
+// Velvetron's signal chain, per sample and channel pair:
+//   de-esser -> glow envelope -> Flair -> per channel: 2x interpolation, Beast and/or Beauty at
+//   the doubled rate, each with its own decimator -> engine crossfade and output gain ->
+//   Power crossfade against the dry input delayed by 31 samples -> VU power sum.
+// Gains glide with a 20 ms one-pole, a = 1 - exp(-1/(0.02 fs)); switches ramp linearly
+// (Power 10 ms, Engine and Flair 20 ms).
 #include "effect/velvetron.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effect/parameter_index.h"
+#include "effect/smoothing.h"
+#include "framework/portable_math.h"
+
+namespace {
+
+// Durations of the ramps as float products of milliseconds and 0.001f (one unit in the last
+// place above the float nearest 0.02 and 0.01); the per-block glide uses the float nearest 0.02.
+constexpr float kEngineRampSeconds = 20.0f * 0.001f;
+constexpr float kPowerRampSeconds = 10.0f * 0.001f;
+constexpr float kGlideSeconds = 0.02f;
+constexpr float kTwoPiTimesEight = 50.265484f;  // DC blockers' 8 Hz corner, at the doubled rate
+
+float decibelsToGain(float db) { return zar::math::powf(10.0f, 0.05f * db); }
+
+bool wouldMove(float m, float target, float a) { return smoothStep(m, target, a) != m; }
+
+bool anyMoves(const BeastSet& set, const BeastSet& target, float a) {
+    return wouldMove(set.beastPreGain, target.beastPreGain, a) ||
+           wouldMove(set.beastMakeupGain, target.beastMakeupGain, a) ||
+           wouldMove(set.beastBias, target.beastBias, a) ||
+           wouldMove(set.beastBiasTanh, target.beastBiasTanh, a) ||
+           wouldMove(set.beastSlopeNorm, target.beastSlopeNorm, a);
+}
+
+bool finite(float x) { return std::isfinite(x); }
+
+}  // namespace
 
 Velvetron::Velvetron() {
     effectName = "Velvetron";
@@ -7,14 +45,234 @@ Velvetron::Velvetron() {
     version = 2100;
     numInputs = 2;
     numOutputs = 2;
-    initialDelay = 31;
+    initialDelay = kOversamplerLatency;
     tailSize = 1;
     declareParameters();
     declarePresets();
+    // One design serves all six filters: each channel's interpolator gets the taps, and its two
+    // decimators are copies of that still-clear record.
+    for (size_t ch = 0; ch < interpolators.size(); ++ch) {
+        interpolators[ch].taps = designHalfBandTaps();
+        beastDecimators[ch] = interpolators[ch];
+        beautyDecimators[ch] = interpolators[ch];
+    }
 }
 
-void Velvetron::prepare(double, int32_t) { reset(); }
+void Velvetron::prepare(double rate, int32_t) {
+    // A rate a host cannot mean keeps the last good one (44100 Hz until one arrives).
+    if (!(rate >= kLowestRate && rate <= kHighestRate)) rate = static_cast<double>(sampleRateF);
+    sampleRateF = static_cast<float>(rate);
 
-void Velvetron::reset() {}
+    deEsser.prepare(sampleRateF);
+    flairFilter.prepare(rate, sampleRateF);
+    engineStep = 1.0f / (kEngineRampSeconds * sampleRateF);
+    powerStep = 1.0f / (kPowerRampSeconds * sampleRateF);
+    dcBlockCoefficient = 1.0f - kTwoPiTimesEight / (2.0f * sampleRateF);
+    meters.prepare(sampleRateF);
+    idleSleep.prepare(deEsser.deEssRelease);
+    reset();
+}
 
-void Velvetron::process(zar::ProcessContext&) {}
+void Velvetron::clearSignalState() {
+    for (HalfBandFilter& filter : interpolators) filter.clear();
+    for (HalfBandFilter& filter : beastDecimators) filter.clear();
+    for (HalfBandFilter& filter : beautyDecimators) filter.clear();
+    for (DryDelay& delay : dryDelay) delay.clear();
+    for (BeastDcState& state : beastDcState) state.clear();
+    for (BeautyChannelState& state : beautyState) state.clear();
+    for (auto& channel : flairFilter.states) channel.fill(0.0);
+    deEsser.reset();
+    meters.glowEnvelope = 0.0f;
+}
+
+void Velvetron::reset() {
+    clearSignalState();
+    meters.reset();
+
+    driveGain = decibelsToGain(plainValue(kDrive));
+    outputGain = decibelsToGain(plainValue(kOutput));
+    beast = beastTargets(plainValue(kDrive));
+
+    const bool flairOn = zar::discreteIndex(parameters[kFlair], cell(kFlair)) != 0;
+    flairFilter.reset(flairOn);
+    powerMix = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0 ? 1.0f : 0.0f;
+    engineMix = static_cast<float>(zar::discreteIndex(parameters[kEngine], cell(kEngine)));
+
+    idleSleep.reset();
+}
+
+Velvetron::BlockControls Velvetron::readControls() {
+    BlockControls controls{};
+    const float driveDb = plainValue(kDrive);
+    controls.driveTarget = decibelsToGain(driveDb);
+    controls.outputTarget = decibelsToGain(plainValue(kOutput));
+    controls.flairTarget = zar::discreteIndex(parameters[kFlair], cell(kFlair)) != 0 ? 1.0f : 0.0f;
+    controls.powerTarget = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0 ? 1.0f : 0.0f;
+    controls.engineTarget =
+        static_cast<float>(zar::discreteIndex(parameters[kEngine], cell(kEngine)));
+    controls.deessAmount = plainValue(kDeess);
+    controls.smoothing = 1.0f - zar::math::expf(-1.0f / (sampleRateF * kGlideSeconds));
+    controls.beastTargets = beastTargets(driveDb);
+    return controls;
+}
+
+void Velvetron::process(zar::ProcessContext& context) {
+    if (context.numOutputs < 2 || context.outputs == nullptr || context.inputs == nullptr ||
+        context.numInputs < 2)
+        return;
+    const float* inL = context.inputs[0];
+    const float* inR = context.inputs[1];
+    float* outL = context.outputs[0];
+    float* outR = context.outputs[1];
+    if (inL == nullptr || inR == nullptr || outL == nullptr || outR == nullptr) return;
+    const int32_t frames = context.numFrames;
+
+    BlockControls controls = readControls();
+
+    // A crossfade about to start from one pure engine: the engine fading in starts from silence.
+    if (engineMix != controls.engineTarget) {
+        if (engineMix == 1.0f) {
+            for (HalfBandFilter& filter : beastDecimators) filter.clear();
+            for (BeastDcState& state : beastDcState) state.clear();
+        } else if (engineMix == 0.0f) {
+            for (HalfBandFilter& filter : beautyDecimators) filter.clear();
+            for (BeautyChannelState& state : beautyState) state.clear();
+        }
+    }
+    // Beast is silent while Beauty alone runs: its set can jump to the targets.
+    if (controls.engineTarget == 1.0f && engineMix == 1.0f) beast = controls.beastTargets;
+    const bool beastMoving = anyMoves(beast, controls.beastTargets, controls.smoothing);
+
+    const bool silent = frames < 1 || IdleSleep::inputSilent(inL, inR, frames);
+    if (sleepThroughBlock(silent, outL, outR, frames)) return;
+
+    float sum = 0.0f;
+    if (frames >= 1) runChain(inL, inR, outL, outR, frames, controls, beastMoving, sum);
+    // One test per block: a non-finite sample anywhere shows in the power sum, and the envelopes
+    // cover what the sum cannot see.
+    if (!finite(sum) || !finite(meters.glowEnvelope) || !finite(deEsser.deEssEnvelope))
+        recoverFromNonFinite(outL, outR, frames, sum);
+
+    updateMeters(frames, sum);
+    decideSleep(silent, outL, outR, frames, controls);
+    pushParameters();
+}
+
+void Velvetron::runChain(const float* inL, const float* inR, float* outL, float* outR,
+                         int32_t frames, const BlockControls& controls, bool beastMoving,
+                         float& sumOut) {
+    const float a = controls.smoothing;
+    const float R = dcBlockCoefficient;
+    const float deessAmount = controls.deessAmount;
+    const float threshold = DeEsser::thresholdDb(deessAmount);
+
+    float drive = driveGain;
+    float output = outputGain;
+    BeastSet set = beast;
+    float power = powerMix;
+    float engine = engineMix;
+    DeEsser deEss = deEsser;
+    FlairFilter flair = flairFilter;
+    float glow = meters.glowEnvelope;
+    const float glowAttack = meters.glowAttack;
+    const float glowRelease = meters.glowRelease;
+    std::array<BeastDcState, 2> beastDc = beastDcState;
+    std::array<BeautyChannelState, 2> beauty = beautyState;
+    float sum = 0.0f;
+
+    const float* inputs[2] = {inL, inR};
+    float* outputs[2] = {outL, outR};
+    for (int32_t i = 0; i < frames; ++i) {
+        drive = smoothStep(drive, controls.driveTarget, a);
+        output = smoothStep(output, controls.outputTarget, a);
+        if (beastMoving) {
+            const BeastSet& target = controls.beastTargets;
+            set.beastSlopeNorm = smoothStep(set.beastSlopeNorm, target.beastSlopeNorm, a);
+            set.beastPreGain = smoothStep(set.beastPreGain, target.beastPreGain, a);
+            set.beastMakeupGain = smoothStep(set.beastMakeupGain, target.beastMakeupGain, a);
+            set.beastBias = smoothStep(set.beastBias, target.beastBias, a);
+            set.beastBiasTanh = smoothStep(set.beastBiasTanh, target.beastBiasTanh, a);
+        }
+        power = rampToward(power, controls.powerTarget, powerStep);
+        engine = rampToward(engine, controls.engineTarget, engineStep);
+
+        const float x[2] = {inputs[0][i], inputs[1][i]};
+        float y[2];
+        deEss.process(deessAmount, threshold, x[0], x[1], y[0], y[1]);
+        glow = Meters::glowStep(glow, y[0], y[1], Meters::glowScale(drive, engine), glowAttack,
+                                glowRelease);
+        float z[2];
+        flair.process(controls.flairTarget, y[0], y[1], z[0], z[1]);
+
+        const bool runBeast = engine < 1.0f;
+        const bool runBeauty = engine > 0.0f;
+        float w = 0.0f;
+        float k = 0.0f;
+        if (runBeauty) {
+            w = beautyDrive(drive);
+            k = beautyInverse(w);
+        }
+        float out[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            float y0;
+            float y1;
+            interpolators[ch].interpolate(z[ch], y0, y1);
+            float beastOut = 0.0f;
+            if (runBeast) {
+                float d0;
+                float d1;
+                beastProcessPair(set, R, beastDc[ch], y0, y1, d0, d1);
+                beastOut = beastDecimators[ch].decimate(d0, d1);
+            }
+            float beautyOut = 0.0f;
+            if (runBeauty) {
+                const float b0 = beautyShape(beauty[ch], y0, w, k, R);
+                const float b1 = beautyShape(beauty[ch], y1, w, k, R);
+                beautyOut = beautyDecimators[ch].decimate(b0, b1);
+            }
+            const float wet =
+                engine <= 0.0f
+                    ? beastOut * (output * set.beastMakeupGain)
+                    : beautyOut * (engine * output) +
+                          beastOut * (((1.0f - engine) * output) * set.beastMakeupGain);
+            const float dry = dryDelay[ch].step(x[ch]);
+            out[ch] = std::fma(power, wet - dry, dry);
+        }
+        outputs[0][i] = out[0];
+        outputs[1][i] = out[1];
+        sum += (out[0] * out[0] + out[1] * out[1]) * 0.5f;
+    }
+
+    driveGain = drive;
+    outputGain = output;
+    beast = set;
+    powerMix = power;
+    engineMix = engine;
+    deEsser = deEss;
+    flairFilter = flair;
+    meters.glowEnvelope = glow;
+    beastDcState = beastDc;
+    beautyState = beauty;
+    sumOut = sum;
+}
+
+// A non-finite input sample (or a runaway) poisons the recursive filters for good: their state is
+// cleared as reset clears it, the block's non-finite samples become silence and the VU integrates
+// nothing for it. Finite signals never get here, so their output is untouched.
+void Velvetron::recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum) {
+    for (int32_t i = 0; i < frames; ++i) {
+        if (!finite(outL[i])) outL[i] = 0.0f;
+        if (!finite(outR[i])) outR[i] = 0.0f;
+    }
+    clearSignalState();
+    sum = 0.0f;
+}
+
+bool Velvetron::chainSettled(const BlockControls& controls) const {
+    const float a = controls.smoothing;
+    const BeastSet& target = controls.beastTargets;
+    return powerMix == controls.powerTarget && engineMix == controls.engineTarget &&
+           flairFilter.flairMix == controls.flairTarget &&
+           !wouldMove(driveGain, controls.driveTarget, a) &&
+           !wouldMove(outputGain, controls.outputTarget, a) && !anyMoves(beast, target, a);
+}

@@ -1,11 +1,21 @@
 // Velvetron: the effect. Controls, presets, texts and state marks live in velvetron_controls.cpp;
-// the signal chain, preparation and reset in velvetron.cpp and the stage files.
+// the signal chain, preparation and reset in velvetron.cpp and the stage files (meters.cpp,
+// idle_sleep.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "effect/beast_engine.h"
+#include "effect/beauty_engine.h"
+#include "effect/de_esser.h"
+#include "effect/dry_delay.h"
+#include "effect/flair_filter.h"
+#include "effect/half_band_filter.h"
+#include "effect/idle_sleep.h"
+#include "effect/meters.h"
 #include "framework/plugin.h"
 
 class Velvetron final : public zar::Plugin {
@@ -20,11 +30,68 @@ public:
     void extraStateLoaded(size_t extensionSize) override;
     bool formatParameter(int32_t index, std::string& out, float plain) override;
 
+    // Lowest and highest rate prepare accepts; anything else (zero, negative, not a number)
+    // keeps the last accepted rate so no coefficient can turn unstable.
+    static constexpr double kLowestRate = 1000.0;
+    static constexpr double kHighestRate = 1000000.0;
+
 private:
+    friend struct VelvetronInspector;  // tests look at the signal state
+
+    // The controls as one block reads them.
+    struct BlockControls {
+        float driveTarget;
+        float outputTarget;
+        float flairTarget;
+        float powerTarget;
+        float engineTarget;
+        float deessAmount;
+        float smoothing;  // one-pole coefficient a
+        BeastSet beastTargets;
+    };
+
     void declareParameters();
     void declarePresets();
 
+    BlockControls readControls();
+    void runChain(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
+                  const BlockControls& controls, bool beastMoving, float& sum);
+    bool chainSettled(const BlockControls& controls) const;
+    void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
+    void clearSignalState();
+
+    // Meters and host reporting (meters.cpp).
+    void updateMeters(int32_t frames, float sum);
+    void pushParameters();
+
+    // Idle sleep (idle_sleep.cpp): true when the block was skipped.
+    bool sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames);
+    void decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
+                     const BlockControls& controls);
+    int32_t currentCells(std::array<float, kSleepSnapshotSize>& cells) const;
+
     bool extraStateRecognised = false;
 
-    // ---- signal state (velvetron.cpp and the stage headers) ----
+    // ---- signal state ----
+    float sampleRateF = 44100.0f;
+    float engineStep = 0.001f;
+    float powerStep = 0.002f;
+    float dcBlockCoefficient = 0.9995f;
+
+    std::array<HalfBandFilter, 2> interpolators{};
+    std::array<HalfBandFilter, 2> beastDecimators{};
+    std::array<HalfBandFilter, 2> beautyDecimators{};
+    std::array<DryDelay, 2> dryDelay{};
+    std::array<BeastDcState, 2> beastDcState{};
+    std::array<BeautyChannelState, 2> beautyState{};
+    DeEsser deEsser{};
+    FlairFilter flairFilter{};
+    Meters meters{};
+    IdleSleep idleSleep{};
+
+    float driveGain = 1.0f;
+    float outputGain = 1.0f;
+    BeastSet beast{1.0f, 1.0f, 0.04f, 0.04f, 1.3f};
+    float powerMix = 1.0f;
+    float engineMix = 1.0f;
 };

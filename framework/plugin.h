@@ -80,7 +80,9 @@ public:
 
     // Audio entry (audio thread) and MIDI queue (dispatcher, before the block).
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
-    void enqueueMidi(int32_t deltaFrames, uint8_t status, uint8_t data1, uint8_t data2);
+    // Appends one message (negative offsets become 0, length from the status byte); false when
+    // the queue is full and the message was dropped.
+    bool enqueueMidi(int32_t deltaFrames, uint8_t status, uint8_t data1, uint8_t data2);
 
     // Tells the host that parameter `index` now holds its cell's value (audioMasterAutomate).
     // Does nothing without a host callback or record. Safe on the audio thread.
@@ -116,6 +118,14 @@ public:
 protected:
     // Relaxed load of a value cell; the caller passes a valid index.
     float cell(int32_t index) const { return values[index]->load(std::memory_order_relaxed); }
+    // The one write of a value cell: limits to 0 .. 1, stores, announces the plain value. A NaN
+    // is ignored, so no cell ever holds one. The caller passes a valid index.
+    void storeNormalised(int32_t index, float normalised);
+
+private:
+    int32_t findParameter(const uint8_t* id, size_t length) const;
+    float restoredValue(int32_t index, float plain, float normalised) const;
+    void sortAndBoundMidi(int32_t numFrames);
 };
 
 }  // namespace zar

@@ -1,0 +1,119 @@
+#include "effect/de_esser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/portable_math.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kSplitHz = 6000.0f;
+constexpr float kSplitFractionOfRate = 0.45f;
+constexpr float kSqrtTwo = 1.4142f;
+// Time constants as ms * 0.001 in float.
+constexpr float kAttackSeconds = 0.5f * 0.001f;
+constexpr float kReleaseSeconds = 60.0f * 0.001f;
+
+constexpr float kDetectorOnAbove = 0.05f;
+constexpr float kSilentLevel = 0.000001f;
+constexpr float kSilentDb = -120.0f;
+constexpr float kHalfKneeDb = 6.0f;
+constexpr float kMaxCutDb = 12.0f;
+constexpr float kMaxCutExponent = -0.6f;  // 10^-0.6: a 12 dB cut
+constexpr float kGlide = 0.125f;          // 1/8: the gain reaches each target in 8 samples
+
+float onePole(float seconds, float sampleRateF) { return 1.0f - zar::math::expf(-1.0f / (seconds * sampleRateF)); }
+
+// Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
+float splitLow(DeEssSplit& f, float x) {
+    const float low = std::fma(f.b0, x, f.z1);
+    const float z2 = std::fma(f.b2, x, -(f.a2 * low));
+    f.z1 = f.z2 + std::fma(f.b1, x, -(f.a1 * low));
+    f.z2 = z2;
+    return low;
+}
+
+}  // namespace
+
+void DeEsser::prepare(float sampleRateF) {
+    float f = std::min(kSplitFractionOfRate * sampleRateF, kSplitHz);
+    if (f < 1.0f) f = 1.0f;
+    const float w = f * kTwoPi / sampleRateF;
+    const float c = zar::math::cosf(w);
+    const float s = zar::math::sinf(w);
+    const float alpha = s / kSqrtTwo;
+    const float n = 1.0f / (1.0f + alpha);
+    for (DeEssSplit& split : deEssSplit) {
+        split.b0 = (1.0f - c) * 0.5f * n;
+        split.b1 = (1.0f - c) * n;
+        split.b2 = split.b0;
+        split.a1 = -2.0f * c * n;
+        split.a2 = (1.0f - alpha) * n;
+    }
+    deEssAttack = onePole(kAttackSeconds, sampleRateF);
+    deEssRelease = onePole(kReleaseSeconds, sampleRateF);
+}
+
+void DeEsser::reset() {
+    for (DeEssSplit& split : deEssSplit) {
+        split.z1 = 0.0f;
+        split.z2 = 0.0f;
+    }
+    deEssEnvelope = 0.0f;
+    deEssGain = 1.0f;
+    deEssStep = 0.0f;
+    deEssPhase = 0;
+}
+
+float DeEsser::thresholdDb(float amount) { return std::fma(amount, -3.5f, -6.0f); }
+
+float DeEsser::targetGain(float envelope, float thresholdDb) {
+    const float level = envelope > kSilentLevel ? 20.0f * zar::math::log10f(envelope) : kSilentDb;
+    const float over = level - thresholdDb;
+    float y;
+    if (over <= -kHalfKneeDb) {
+        y = 0.0f;
+    } else if (over < kHalfKneeDb) {
+        const float into = over + kHalfKneeDb;
+        y = into * into / 24.0f;  // quadratic knee, 12 dB wide
+    } else {
+        y = over;
+    }
+    const float ratio = std::clamp(1.0f + y * 0.125f, 1.0f, 3.0f);
+    const float cut = y * ratio / (ratio + 1.0f);
+    const float exponent = cut > kMaxCutDb ? kMaxCutExponent : cut * -0.05f;
+    return zar::math::powf(10.0f, exponent);
+}
+
+void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {
+    const float lowL = splitLow(deEssSplit[0], xL);
+    const float lowR = splitLow(deEssSplit[1], xR);
+    const float highL = xL - lowL;
+    const float highR = xR - lowR;
+
+    if (amount > kDetectorOnAbove) {
+        const float level = std::max(std::fabs(highL), std::fabs(highR));
+        const float c = level > deEssEnvelope ? deEssAttack : deEssRelease;
+        deEssEnvelope = deEssEnvelope + c * (level - deEssEnvelope);
+        if (deEssPhase == 0) deEssStep = (targetGain(deEssEnvelope, threshold) - deEssGain) * kGlide;
+        deEssPhase = deEssPhase == 7 ? 0 : deEssPhase + 1;
+    } else {
+        deEssEnvelope = 0.0f;
+        if (deEssPhase == 0) {
+            deEssStep = (1.0f - deEssGain) * kGlide;
+            deEssPhase = 1;
+        } else {
+            deEssPhase = deEssPhase == 7 ? 0 : deEssPhase + 1;
+        }
+    }
+
+    deEssGain += deEssStep;
+    yL = std::fma(highL, deEssGain, lowL);
+    yR = std::fma(highR, deEssGain, lowR);
+}
+
+bool DeEsser::atRest() const {
+    return deEssEnvelope <= 1e-10f && deEssGain + deEssStep == deEssGain &&
+           std::fma(1.0f - deEssGain, kGlide, deEssGain) == deEssGain;
+}

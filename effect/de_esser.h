@@ -1,0 +1,37 @@
+// De-esser: splits each channel at about 6 kHz, detects the louder high band and turns the high
+// band of both channels down by one linked gain.
+//
+//   split:     second-order low-pass (cookbook, Q = 1/1.4142) in transposed direct form II;
+//              high = x - low, y = low + high * gain
+//   detector:  one-pole envelope of max(|highL|, |highR|), 0.5 ms attack, 60 ms release
+//   gain:      every 8th sample from the envelope's level over the threshold
+//              (-6 - 3.5 * amount dB): 12 dB soft knee, ratio 1 + y/8 limited to 1..3,
+//              cut y*r/(r+1) dB limited to 12 dB; the gain glides linearly to it in 8 steps.
+// With amount <= 0.05 the detector is off and the gain returns to 1; the bands still sum back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct DeEssSplit {
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f, z1 = 0.0f, z2 = 0.0f;
+};
+
+struct DeEsser {
+    std::array<DeEssSplit, 2> deEssSplit{};
+    float deEssEnvelope = 0.0f, deEssGain = 1.0f, deEssStep = 0.0f;
+    int32_t deEssPhase = 0;  // 0..7; a new gain target is computed at 0
+    float deEssAttack = 0.1f, deEssRelease = 0.001f;
+
+    // Split coefficients and detector time constants for a sample rate.
+    void prepare(float sampleRateF);
+    // Envelope 0, gain 1, step 0, phase 0, split states 0.
+    void reset();
+    // Threshold in dB for the plain "deess" amount 0..10.
+    static float thresholdDb(float amount);
+    // Gain for an envelope level against a threshold (the target the glide heads for).
+    static float targetGain(float envelope, float thresholdDb);
+    void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
+    // Detector silent and the gain resting at 1.
+    bool atRest() const;
+};

@@ -1,0 +1,130 @@
+#include "effect/idle_sleep.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effect/parameter_index.h"
+#include "effect/velvetron.h"
+#include "framework/portable_math.h"
+
+namespace {
+
+constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e-10
+constexpr int32_t kLatency = 31;
+
+bool isReadout(int32_t index) { return index == kGlow || index == kVu; }
+
+}  // namespace
+
+void IdleSleep::prepare(float deEssRelease) {
+    holdLength = kShortHold;
+    const float samples = std::ceil(-kDetectorRange / zar::math::logf(1.0f - deEssRelease));
+    tailLength = static_cast<int32_t>(samples) + kLatency;
+}
+
+void IdleSleep::reset() {
+    asleep = false;
+    silentRun = 0;
+    skippedWhileAsleep = 0;
+}
+
+bool IdleSleep::inputSilent(const float* left, const float* right, int32_t frames) {
+    for (int32_t i = 0; i < frames; ++i) {
+        if (left[i] != 0.0f || right[i] != 0.0f) return false;
+    }
+    return true;
+}
+
+float IdleSleep::outputPeak(const float* left, const float* right, int32_t frames) {
+    float peak = 0.0f;
+    for (int32_t i = 0; i < frames; ++i) {
+        peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    }
+    return peak;
+}
+
+bool IdleSleep::snapshotMatches(const std::array<float, kSleepSnapshotSize>& cells,
+                                int32_t count) const {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!isReadout(i) && sleepSnapshot[i] != cells[i]) return false;
+    }
+    return true;
+}
+
+void IdleSleep::fallAsleep(const std::array<float, kSleepSnapshotSize>& cells, int32_t count) {
+    asleep = true;
+    for (int32_t i = 0; i < count; ++i) sleepSnapshot[i] = isReadout(i) ? 0.0f : cells[i];
+}
+
+int32_t IdleSleep::wake() {
+    if (!asleep) skippedWhileAsleep = 0;
+    asleep = false;
+    const int32_t advance = static_cast<int32_t>(skippedWhileAsleep % 8);
+    // Spent at once: should the effect fall asleep again at the end of this very block, the
+    // next wake-up must not advance the cycle by these samples a second time.
+    skippedWhileAsleep = 0;
+    return advance;
+}
+
+bool IdleSleep::mayCount(bool silent, float deessAmount) {
+    const int32_t hold =
+        (deessAmount > kDeessActive && tailLength > kShortHold) ? tailLength : kShortHold;
+    bool ok = true;
+    if (hold != holdLength) {
+        ok = hold < holdLength;
+        holdLength = hold;
+    }
+    if (!(ok && silent)) {
+        silentRun = 0;
+        return false;
+    }
+    return true;
+}
+
+// ---- Velvetron's use of it, on the audio thread ----
+
+int32_t Velvetron::currentCells(std::array<float, kSleepSnapshotSize>& cells) const {
+    const int32_t count = std::min(numParameters(), kSleepSnapshotSize);
+    for (int32_t i = 0; i < count; ++i) cells[i] = cell(i);
+    return count;
+}
+
+bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames) {
+    if (silent && idleSleep.asleep) {
+        std::array<float, kSleepSnapshotSize> cells{};
+        const int32_t count = currentCells(cells);
+        if (idleSleep.snapshotMatches(cells, count)) {
+            idleSleep.skip(frames);
+            std::fill_n(outL, std::max(frames, 0), 0.0f);
+            std::fill_n(outR, std::max(frames, 0), 0.0f);
+            meters.decayWhileAsleep(frames);
+            updateMeters(frames, 0.0f);
+            pushParameters();
+            return true;
+        }
+    }
+    const int32_t advance = idleSleep.wake();
+    if (advance != 0) deEsser.deEssPhase = (deEsser.deEssPhase + advance) % 8;
+    return false;
+}
+
+void Velvetron::decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
+                            const BlockControls& controls) {
+    if (!idleSleep.mayCount(silent, controls.deessAmount)) return;
+    if (frames >= 1 && IdleSleep::outputPeak(outL, outR, frames) >= IdleSleep::kSilentPeak) {
+        idleSleep.interrupt();
+        return;
+    }
+    if (!chainSettled(controls) || deEsser.deEssEnvelope > IdleSleep::kEnvelopeLimit) {
+        idleSleep.interrupt();
+        return;
+    }
+    if (!idleSleep.count(frames)) return;
+    if (!deEsser.atRest()) {
+        idleSleep.interrupt();
+        return;
+    }
+    std::array<float, kSleepSnapshotSize> cells{};
+    const int32_t count = currentCells(cells);
+    idleSleep.fallAsleep(cells, count);
+}

@@ -1,0 +1,55 @@
+// Idle sleep: once the input has been digital silence long enough for every tail in the chain to
+// have died away, and nothing glides any more, whole silent blocks are skipped (outputs zeroed,
+// only the meters advance) until a non-zero input sample or a changed control arrives.
+//
+//   hold       = tailLength while the de-esser is active (and that is longer), else 8192 samples
+//   tailLength = ceil(-ln(4e10) / ln(1 - deEssRelease)) + 31: the de-esser detector falling from
+//                4 to 1e-10 at its release rate, plus the oversampler's 31 samples of latency
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr int32_t kSleepSnapshotSize = 8;
+
+struct IdleSleep {
+    // Glossary: silentRun counts samples of consecutive silent, settled blocks; skippedWhileAsleep
+    // the samples skipped since falling asleep; holdLength the hold the previous block used.
+    bool asleep = false;
+    std::array<float, kSleepSnapshotSize> sleepSnapshot{};
+    int64_t silentRun = 0;
+    int64_t skippedWhileAsleep = 0;
+    int32_t holdLength = 8192;
+    int32_t tailLength = 8192;
+
+    static constexpr int32_t kShortHold = 8192;
+    static constexpr float kDeessActive = 0.05f;
+    static constexpr float kSilentPeak = 1e-7f;
+    static constexpr float kEnvelopeLimit = 4.0f;
+
+    void prepare(float deEssRelease);
+    void reset();
+
+    // True when both channels hold only zeros (of either sign); a block of no frames is silent.
+    static bool inputSilent(const float* left, const float* right, int32_t frames);
+    static float outputPeak(const float* left, const float* right, int32_t frames);
+
+    // The controls still match the snapshot taken when sleep began (readouts 5 and 6 excepted).
+    bool snapshotMatches(const std::array<float, kSleepSnapshotSize>& cells, int32_t count) const;
+    void fallAsleep(const std::array<float, kSleepSnapshotSize>& cells, int32_t count);
+    // Counts a skipped block.
+    void skip(int32_t frames) { skippedWhileAsleep += frames; }
+    // Block start of a processed block: wakes up and returns how far the de-esser's eight-sample
+    // cycle must advance for the samples skipped while asleep.
+    int32_t wake();
+
+    // Block end, first steps: picks the hold, restarts the count when it grew, and says whether
+    // the block can count at all (silent input, hold not longer than before).
+    bool mayCount(bool silent, float deessAmount);
+    void interrupt() { silentRun = 0; }
+    // Adds the block and says whether the hold is reached.
+    bool count(int32_t frames) {
+        silentRun += frames;
+        return silentRun >= holdLength;
+    }
+};

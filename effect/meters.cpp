@@ -1,0 +1,115 @@
+#include "effect/meters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effect/parameter_index.h"
+#include "effect/velvetron.h"
+#include "framework/portable_math.h"
+
+namespace {
+
+constexpr float kGlowAttackSeconds = 25.0f * 0.001f;
+constexpr float kGlowReleaseSeconds = 350.0f * 0.001f;
+constexpr float kVuSeconds = -0.3f;
+constexpr float kGlowThreshold = 0.01f;
+constexpr float kVuThreshold = 0.1f;
+
+float onePole(float seconds, float sampleRateF) {
+    return 1.0f - zar::math::expf(-1.0f / (seconds * sampleRateF));
+}
+
+}  // namespace
+
+void Meters::prepare(float sampleRateF) {
+    glowAttack = onePole(kGlowAttackSeconds, sampleRateF);
+    glowRelease = onePole(kGlowReleaseSeconds, sampleRateF);
+    meterInterval = static_cast<int32_t>(sampleRateF / 30.0f);
+}
+
+void Meters::reset() {
+    glowEnvelope = 0.0f;
+    vuMeanSquare = 0.0f;
+    lastGlowSent = -1.0f;
+    lastVuSent = -100.0f;
+    meterCountdown = 0;
+    pushParametersPending = true;
+}
+
+float Meters::glowStep(float envelope, float yL, float yR, float scale, float attack,
+                       float release) {
+    const float level = std::max(std::fabs(yL), std::fabs(yR)) * scale;
+    const float c = level > envelope ? attack : release;
+    return std::fma(c, level - envelope, envelope);
+}
+
+float Meters::glowReading(float envelope) {
+    const float level = 0.7692308f * envelope;
+    const float db = level > 0.000001f ? 20.0f * zar::math::log10f(level) + 15.0f : -105.0f;
+    return std::clamp(db / 21.0f, 0.0f, 1.0f);
+}
+
+float Meters::vuReading(float meanSquare) {
+    const float vu = 10.0f * zar::math::log10f(meanSquare + 1e-12f) + 3.01f + 18.0f;
+    return std::clamp(vu, kVuFloor, kVuCeiling);
+}
+
+Meters::Sends Meters::update(int32_t frames, float sum, bool powerOn, float sampleRateF) {
+    const float glow = powerOn ? glowReading(glowEnvelope) : 0.0f;
+
+    const float c = 1.0f - zar::math::expf(static_cast<float>(frames) / (sampleRateF * kVuSeconds));
+    const float meanSquare = sum / static_cast<float>(std::max(frames, 1));
+    vuMeanSquare = std::fma(c, meanSquare - vuMeanSquare, vuMeanSquare);
+    const float vu = powerOn ? vuReading(vuMeanSquare) : kVuFloor;
+
+    Sends sends;
+    meterCountdown -= frames;
+    if (meterCountdown > 0) return sends;
+    meterCountdown = meterInterval;
+
+    if (std::fabs(glow - lastGlowSent) >= kGlowThreshold || (glow == 0.0f && lastGlowSent != 0.0f)) {
+        lastGlowSent = glow;
+        sends.glow = true;
+    }
+    if (std::fabs(vu - lastVuSent) >= kVuThreshold || (vu == kVuFloor && lastVuSent != kVuFloor)) {
+        lastVuSent = vu;
+        sends.vu = true;
+    }
+    return sends;
+}
+
+void Meters::decayWhileAsleep(int32_t frames) {
+    glowEnvelope *= zar::math::powf(1.0f - glowRelease, static_cast<float>(frames));
+}
+
+float Meters::glowCellValue() const { return std::max(lastGlowSent, 0.0f); }
+
+float Meters::vuCellValue() const {
+    return std::clamp((lastVuSent - kVuFloor) / (kVuCeiling - kVuFloor), 0.0f, 1.0f);
+}
+
+// ---- Velvetron's reporting, on the audio thread ----
+
+void Velvetron::updateMeters(int32_t frames, float sum) {
+    const bool powerOn = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0;
+    const Meters::Sends sends = meters.update(frames, sum, powerOn, sampleRateF);
+    // setParameter stores the cell and runs parameterChanged; the host hears of it afterwards.
+    if (sends.glow && numParameters() > kGlow) {
+        setParameter(kGlow, meters.glowCellValue());
+        reportParameter(kGlow);
+    }
+    if (sends.vu && numParameters() > kVu) {
+        setParameter(kVu, meters.vuCellValue());
+        reportParameter(kVu);
+    }
+}
+
+void Velvetron::pushParameters() {
+    if (!meters.pushParametersPending) return;
+    meters.pushParametersPending = false;
+    constexpr int32_t userParameters[] = {kOutput, kDrive, kFlair, kDeess, kPower, kEngine};
+    for (const int32_t index : userParameters) {
+        if (!hostAttached()) return;
+        if (index < numParameters()) reportParameter(index);
+    }
+}

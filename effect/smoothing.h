@@ -1,0 +1,15 @@
+// Per-sample smoothing shared by the chain and the stages.
+//   smoothStep: one-pole m += a * (target - m), as one fused multiply-add.
+//   rampToward: linear crossfade ramp that stops exactly at its target.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+inline float smoothStep(float m, float target, float a) { return std::fma(a, target - m, m); }
+
+inline float rampToward(float value, float target, float step) {
+    if (value < target) return std::min(target, value + step);
+    if (value > target) return std::max(target, value - step);
+    return value;
+}

@@ -1,0 +1,104 @@
+// Velvetron's controls: its eight parameters, six factory presets, its own display texts and the
+// mark it puts in its saved states.
+#include <cstdio>
+#include <cstring>
+
+#include "effect/parameter_index.h"
+#include "effect/velvetron.h"
+
+namespace {
+
+zar::ParameterSpec continuous(const char* id, const char* name, const char* unit, float minValue,
+                              float maxValue, float defaultValue, int32_t decimals) {
+    zar::ParameterSpec spec;
+    spec.id = id;
+    spec.name = name;
+    spec.unit = unit;
+    spec.minValue = minValue;
+    spec.maxValue = maxValue;
+    spec.defaultValue = defaultValue;
+    spec.decimals = decimals;
+    return spec;
+}
+
+zar::ParameterSpec toggle(const char* id, const char* name, float defaultValue) {
+    zar::ParameterSpec spec;
+    spec.kind = zar::ParameterKind::Toggle;
+    spec.id = id;
+    spec.name = name;
+    spec.defaultValue = defaultValue;
+    return spec;
+}
+
+// The extension block that marks a state as Velvetron's: tag, then version 1 (little-endian).
+constexpr uint8_t kStateTag[4] = {'V', 'L', '2', '0'};
+constexpr uint8_t kStateVersion[4] = {1, 0, 0, 0};
+
+}  // namespace
+
+void Velvetron::declareParameters() {
+    addParameter(continuous("output", "Output", "dB", -24.0f, 6.0f, 0.0f, 1));
+    addParameter(continuous("drive", "Drive", "dB", 0.0f, 30.0f, 9.0f, 1));
+    addParameter(toggle("flair", "Flair", 0.0f));
+    addParameter(continuous("deess", "De-Ess", "", 0.0f, 10.0f, 0.0f, 1));
+    addParameter(toggle("power", "Power", 1.0f));
+    addParameter(continuous("glow", "Tube Glow", "", 0.0f, 1.0f, 0.0f, 2));
+    addParameter(continuous("vu", "VU", "VU", -20.0f, 3.0f, -20.0f, 1));
+    addParameter(zar::makeChoiceParameter("engine", "Engine", {"Beast", "Beauty"}, 1));
+}
+
+void Velvetron::declarePresets() {
+    //                            output drive flair deess power glow   vu  engine
+    addPreset("Clean Warmth",   {  0.0f,  6.0f, 0.0f, 0.0f, 1.0f, 0.0f, -20.0f, 1.0f});
+    addPreset("Vocal Gold",     { -2.0f, 12.0f, 1.0f, 4.0f, 1.0f, 0.0f, -20.0f, 1.0f});
+    addPreset("Air & Presence", {  0.0f,  6.0f, 1.0f, 2.0f, 1.0f, 0.0f, -20.0f, 1.0f});
+    addPreset("Hot Tube",       { -5.0f, 18.0f, 0.0f, 0.0f, 1.0f, 0.0f, -20.0f, 1.0f});
+    addPreset("Tame & Glow",    { -3.0f, 15.0f, 1.0f, 7.0f, 1.0f, 0.0f, -20.0f, 1.0f});
+    addPreset("Meltdown",       { -9.0f, 30.0f, 1.0f, 3.0f, 1.0f, 0.0f, -20.0f, 1.0f});
+}
+
+bool Velvetron::formatParameter(int32_t index, std::string& out, float plain) {
+    const zar::ParameterSpec& spec = parameters[index];
+    // Switches and choices show the state the signal chain uses, from the same index rule.
+    if (spec.kind == zar::ParameterKind::Toggle) {
+        out = zar::discreteIndex(spec, cell(index)) < 1 ? "Off" : "On";
+        return true;
+    }
+    if (spec.kind == zar::ParameterKind::Choice) {
+        out = spec.choices[zar::discreteIndex(spec, cell(index))];
+        return true;
+    }
+    char text[32] = {};
+    const double x = plain;
+    switch (index) {
+        case kOutput: std::snprintf(text, sizeof text, "%+.1f dB", x); break;
+        case kDrive: std::snprintf(text, sizeof text, "+%.1f dB", x); break;
+        case kDeess:
+            if (plain <= 0.05f)
+                std::snprintf(text, sizeof text, "Off");
+            else
+                std::snprintf(text, sizeof text, "%.1f", x);
+            break;
+        case kGlow: std::snprintf(text, sizeof text, "%.0f %%", static_cast<double>(plain * 100.0f)); break;
+        case kVu: std::snprintf(text, sizeof text, "%+.1f VU", x); break;
+        default: return false;
+    }
+    out = text;
+    return true;
+}
+
+void Velvetron::saveExtraState(std::vector<uint8_t>& out) {
+    out.insert(out.end(), std::begin(kStateTag), std::end(kStateTag));
+    out.insert(out.end(), std::begin(kStateVersion), std::end(kStateVersion));
+}
+
+void Velvetron::loadExtraState(const uint8_t* data, size_t size) {
+    extraStateRecognised = size >= 4 && std::memcmp(data, kStateTag, sizeof kStateTag) == 0;
+}
+
+// Only a state carrying Velvetron's mark keeps its engine; any other plays on Beast.
+void Velvetron::extraStateLoaded(size_t extensionSize) {
+    if ((extensionSize == 0 || !extraStateRecognised) && numParameters() >= kNumParameters)
+        setParameter(kEngine, 0.0f);
+    extraStateRecognised = false;
+}

@@ -1,0 +1,47 @@
+// Parameter table and value cells: every write limits the value to 0 .. 1, refuses NaN (a cell
+// never holds one) and announces the stored value through parameterChanged.
+#include <cmath>
+
+#include "framework/plugin.h"
+
+namespace zar {
+
+void Plugin::prepare(double, int32_t) {}
+void Plugin::reset() {}
+void Plugin::parameterChanged(int32_t, float) {}
+void Plugin::saveExtraState(std::vector<uint8_t>&) {}
+void Plugin::loadExtraState(const uint8_t*, size_t) {}
+void Plugin::extraStateLoaded(size_t) {}
+bool Plugin::formatParameter(int32_t, std::string&, float) { return false; }
+
+int Plugin::addParameter(const ParameterSpec& spec) {
+    parameters.push_back(spec);
+    values.push_back(std::make_unique<std::atomic<float>>(spec.toNormalised(spec.defaultValue)));
+    return numParameters() - 1;
+}
+
+void Plugin::storeNormalised(int32_t index, float normalised) {
+    if (std::isnan(normalised)) return;
+    const float stored = normalised > 1.0f ? 1.0f : (normalised < 0.0f ? 0.0f : normalised);
+    values[index]->store(stored, std::memory_order_relaxed);
+    parameterChanged(index, parameters[index].toPlain(stored));
+}
+
+void Plugin::setParameter(int32_t index, float normalised) {
+    if (index < 0 || index >= numParameters()) return;
+    storeNormalised(index, normalised);
+}
+
+float Plugin::getParameter(int32_t index) const {
+    if (index < 0 || index >= numParameters()) return 0.0f;
+    return cell(index);
+}
+
+void Plugin::setParameterPlain(int32_t index, float plain) {
+    if (index < 0 || index >= numParameters()) return;
+    storeNormalised(index, parameters[index].toNormalised(plain));
+}
+
+float Plugin::plainValue(int32_t index) const { return parameters[index].toPlain(cell(index)); }
+
+}  // namespace zar

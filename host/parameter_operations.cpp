@@ -1,0 +1,79 @@
+// Parameter names, labels, display texts, text entry and properties.
+//
+// Names, labels and display texts are cut at the published 8 characters: hosts size their
+// buffers by that limit, and a longer copy would write past them. Every text of this plug-in's
+// parameters fits except the name "Tube Glow", whose full form the properties' label carries.
+#include <cmath>
+#include <cstring>
+
+#include "host/bounded_copy.h"
+#include "host/dispatcher_operations.h"
+
+namespace host {
+namespace {
+
+constexpr size_t kParameterTextLimit = vst::kVstMaxParamStrLen;
+constexpr size_t kPropertiesLabelLimit = sizeof(vst::VstParameterProperties::label) - 1;
+constexpr size_t kPropertiesShortLabelLimit = sizeof(vst::VstParameterProperties::shortLabel) - 1;
+
+bool validIndex(const zar::Plugin& effect, int32_t index) {
+    return index >= 0 && index < effect.numParameters();
+}
+
+int32_t toInteger(float x) {
+    if (!(std::fabs(x) < 2147483520.0f)) return 0;  // NaN or beyond int32
+    return static_cast<int32_t>(x);
+}
+
+}  // namespace
+
+intptr_t parameterLabel(zar::Plugin& effect, int32_t index, char* text) {
+    if (validIndex(effect, index) && text != nullptr)
+        copyText(text, effect.parameters[index].unit, kParameterTextLimit);
+    return 0;
+}
+
+intptr_t parameterDisplayText(zar::Plugin& effect, int32_t index, char* text) {
+    if (!validIndex(effect, index)) return 0;
+    const std::string display = effect.parameterDisplay(index);
+    if (text != nullptr) copyText(text, display, kParameterTextLimit);
+    return 0;
+}
+
+intptr_t parameterName(zar::Plugin& effect, int32_t index, char* text) {
+    if (validIndex(effect, index) && text != nullptr)
+        copyText(text, effect.parameters[index].name, kParameterTextLimit);
+    return 0;
+}
+
+intptr_t canBeAutomated(zar::Plugin& effect, int32_t index) {
+    return validIndex(effect, index) && effect.parameters[index].automatable ? 1 : 0;
+}
+
+intptr_t stringToParameter(zar::Plugin& effect, int32_t index, const char* text) {
+    return effect.setParameterText(index, text) ? 1 : 0;
+}
+
+intptr_t parameterProperties(zar::Plugin& effect, int32_t index,
+                             vst::VstParameterProperties* properties) {
+    if (!validIndex(effect, index) || properties == nullptr) return 0;
+    const zar::ParameterSpec& spec = effect.parameters[index];
+    std::memset(properties, 0, sizeof *properties);
+    copyText(properties->label, spec.name, kPropertiesLabelLimit);
+    copyText(properties->shortLabel, spec.name, kPropertiesShortLabelLimit);
+    switch (spec.kind) {
+        case zar::ParameterKind::Integer:
+        case zar::ParameterKind::Choice:
+            properties->flags = vst::kVstParameterUsesIntegerMinMax | vst::kVstParameterUsesIntStep;
+            properties->minInteger = toInteger(spec.minValue);
+            properties->maxInteger = toInteger(spec.maxValue);
+            properties->stepInteger = 1;
+            properties->largeStepInteger = 1;
+            break;
+        case zar::ParameterKind::Toggle: properties->flags = vst::kVstParameterIsSwitch; break;
+        case zar::ParameterKind::Continuous: break;
+    }
+    return 1;
+}
+
+}  // namespace host

@@ -1,0 +1,299 @@
+// The signal chain end to end: preparation figures, reset, the dry path, engine switching,
+// buffer and block-size independence, channel guards and recovery from non-finite input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "framework/portable_math.h"
+#include "unit/chain_rig.h"
+
+namespace {
+
+TEST(ChainPrepare, FiguresFollowTheSampleRate) {
+    struct Case {
+        double rate;
+        float engineStep, powerStep, dcBlock;
+        int32_t meterInterval, tailLength;
+    };
+    const Case cases[] = {
+        {44100.0, 0.00113378675f, 0.00226757349f, 0.99943012f, 1470, 64630},
+        {48000.0, 1.0f / (0.020000001f * 48000.0f), 1.0f / (0.010000001f * 48000.0f),
+         1.0f - 50.265484f / 96000.0f, 1600, 70343},
+        {96000.0, 1.0f / (0.020000001f * 96000.0f), 1.0f / (0.010000001f * 96000.0f),
+         1.0f - 50.265484f / 192000.0f, 3200, 140668},
+        {8000.0, 1.0f / (0.020000001f * 8000.0f), 1.0f / (0.010000001f * 8000.0f),
+         1.0f - 50.265484f / 16000.0f, 266, 11749},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Rig rig(c.rate);
+        VelvetronInspector s = rig.state();
+        EXPECT_EQ(s.sampleRateF(), static_cast<float>(c.rate));
+        EXPECT_FLOAT_EQ(s.engineStep(), c.engineStep);
+        EXPECT_FLOAT_EQ(s.flair().flairStep, c.engineStep);
+        EXPECT_FLOAT_EQ(s.powerStep(), c.powerStep);
+        EXPECT_FLOAT_EQ(s.dcBlockCoefficient(), c.dcBlock);
+        EXPECT_EQ(s.meters().meterInterval, c.meterInterval);
+        EXPECT_EQ(s.sleep().tailLength, c.tailLength);
+        EXPECT_EQ(s.sleep().holdLength, 8192);
+        // The glow one-poles are 25 ms and 350 ms, with the float products ms * 0.001f.
+        EXPECT_EQ(s.meters().glowAttack,
+                  1.0f - zar::math::expf(-1.0f / (0.025f * static_cast<float>(c.rate))));
+        EXPECT_EQ(s.meters().glowRelease,
+                  1.0f - zar::math::expf(-1.0f / (0.35000002f * static_cast<float>(c.rate))));
+    }
+}
+
+// A rate no host can mean keeps the last accepted one, and the output stays finite.
+TEST(ChainPrepare, UnusableRatesKeepTheLastGoodRate) {
+    const double bad[] = {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), 1e-30, 999.0, 1e12};
+    const Stereo in = Stereo::noise(2048);
+    for (const double rate : bad) {
+        SCOPED_TRACE(rate);
+        Rig rig(96000.0);
+        rig.fx->prepare(rate, 512);
+        VelvetronInspector s = rig.state();
+        EXPECT_EQ(s.sampleRateF(), 96000.0f);
+        EXPECT_EQ(s.sleep().tailLength, 140668);
+        const Stereo out = rig.render(in, 256);
+        Rig reference(96000.0);
+        EXPECT_TRUE(out == reference.render(in, 256));
+    }
+    Rig fresh(0.0);  // before any good rate: 44100 Hz
+    EXPECT_EQ(fresh.state().sampleRateF(), 44100.0f);
+    // The edges of the supported range are taken as given.
+    for (const double rate : {8000.0, 384000.0}) {
+        Rig rig(rate);
+        EXPECT_EQ(rig.state().sampleRateF(), static_cast<float>(rate));
+        const Stereo out = rig.render(in, 512);
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(std::isfinite(out.left[i]));
+    }
+}
+
+TEST(ChainReset, GainsAndSwitchesStartAtTheirTargets) {
+    Rig rig(48000.0);
+    rig.setPlain(kDrive, 0.0f);
+    rig.setPlain(kOutput, 0.0f);
+    rig.setPlain(kFlair, 1.0f);
+    rig.setPlain(kPower, 0.0f);
+    rig.setPlain(kEngine, 0.0f);
+    rig.fx->reset();
+    VelvetronInspector s = rig.state();
+    EXPECT_EQ(s.driveGain(), 1.0f);
+    EXPECT_EQ(s.outputGain(), 1.0f);
+    EXPECT_EQ(s.beast().beastPreGain, zar::math::powf(10.0f, 0.05f * -9.19f));
+    EXPECT_EQ(s.beast().beastBias, 0.04f);
+    EXPECT_EQ(s.flair().flairMix, 1.0f);
+    EXPECT_EQ(s.powerMix(), 0.0f);
+    EXPECT_EQ(s.engineMix(), 0.0f);
+    EXPECT_EQ(s.meters().lastGlowSent, -1.0f);
+    EXPECT_EQ(s.meters().lastVuSent, -100.0f);
+    EXPECT_EQ(s.meters().meterCountdown, 0);
+    EXPECT_TRUE(s.meters().pushParametersPending);
+    EXPECT_EQ(s.deEsser().deEssGain, 1.0f);
+    EXPECT_FALSE(s.sleep().asleep);
+
+    // Reset twice renders like reset once, whatever ran before.
+    const Stereo in = Stereo::noise(3000);
+    Rig once(48000.0), twice(48000.0);
+    once.render(in, 512);
+    twice.render(Stereo::noise(3000, 0.9f, 7), 300);
+    once.fx->reset();
+    twice.fx->reset();
+    twice.fx->reset();
+    EXPECT_TRUE(once.render(in, 512) == twice.render(in, 512));
+}
+
+TEST(ChainPower, OffAndSettledIsTheInputDelayedBy31Samples) {
+    for (const float engine : {0.0f, 1.0f}) {
+        Rig rig(44100.0);
+        rig.setPlain(kPower, 0.0f);
+        rig.setPlain(kEngine, engine);
+        rig.setPlain(kFlair, 1.0f);
+        rig.setPlain(kDeess, 6.0f);
+        rig.fx->reset();
+        const Stereo in = Stereo::noise(4000, 1.5f);
+        const Stereo out = rig.render(in, 173);
+        for (size_t i = 0; i < in.size(); ++i) {
+            const float wantL = i < 31 ? 0.0f : in.left[i - 31];
+            const float wantR = i < 31 ? 0.0f : in.right[i - 31];
+            ASSERT_EQ(out.left[i], wantL) << i;
+            ASSERT_EQ(out.right[i], wantR) << i;
+        }
+    }
+}
+
+TEST(ChainPower, SwitchingCrossfadesOverTenMilliseconds) {
+    Rig rig(48000.0);
+    rig.render(Stereo::noise(1024), 256);
+    rig.setPlain(kPower, 0.0f);
+    const Stereo in = Stereo::noise(1024, 0.5f, 99);
+    Stereo out(in.size());
+    int32_t rampEnd = -1;
+    for (size_t i = 0; i < in.size(); ++i) {
+        rig.block(&in.left[i], &in.right[i], &out.left[i], &out.right[i], 1);
+        if (rampEnd < 0 && rig.state().powerMix() == 0.0f) rampEnd = static_cast<int32_t>(i);
+    }
+    EXPECT_NEAR(rampEnd, 480, 1);  // 10 ms at 48 kHz
+}
+
+// The engine that fades in starts from cleared state: poisoning its frozen state before the
+// switch changes nothing.
+TEST(ChainEngine, FadeInStartsFromClearedState) {
+    struct Case {
+        float from, to;
+    };
+    for (const Case c : {Case{0.0f, 1.0f}, Case{1.0f, 0.0f}}) {
+        SCOPED_TRACE(c.from);
+        const Stereo before = Stereo::noise(3000, 0.8f, 5);
+        const Stereo after = Stereo::noise(2000, 0.8f, 6);
+        Rig clean(48000.0), poisoned(48000.0);
+        for (Rig* rig : {&clean, &poisoned}) {
+            rig->setPlain(kEngine, c.from);
+            rig->fx->reset();
+            rig->render(before, 500);
+            rig->setPlain(kEngine, c.to);
+        }
+        VelvetronInspector s = poisoned.state();
+        for (int ch = 0; ch < 2; ++ch) {
+            if (c.from == 0.0f) {
+                s.beautyDecimators()[ch].decimatorHistory.fill(0.25f);
+                s.beautyState()[ch].previousInput = 3.0;
+                s.beautyState()[ch].previousIntegral = -2.0;
+                s.beautyState()[ch].dcPreviousOutput = 0.5f;
+            } else {
+                s.beastDecimators()[ch].decimatorHistory.fill(0.25f);
+                s.beastDc()[ch].previousOutput = 0.5f;
+                s.beastDc()[ch].previousInput = -0.5f;
+            }
+        }
+        const Stereo outClean = clean.render(after, 64);
+        const Stereo outPoisoned = poisoned.render(after, 64);
+        EXPECT_TRUE(outClean == outPoisoned);
+        EXPECT_EQ(clean.state().engineMix(), c.to);
+    }
+}
+
+struct Setting {
+    const char* name;
+    float drive, output, flair, deess, power, engine;
+};
+const Setting kSettings[] = {
+    {"beauty default", 9.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+    {"beast 30 dB", 30.0f, -3.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+    {"flair and de-esser", 14.0f, 2.0f, 1.0f, 7.5f, 1.0f, 1.0f},
+    {"power off", 5.0f, 0.0f, 1.0f, 3.0f, 0.0f, 0.0f},
+};
+
+void apply(Rig& rig, const Setting& s) {
+    rig.setPlain(kDrive, s.drive);
+    rig.setPlain(kOutput, s.output);
+    rig.setPlain(kFlair, s.flair);
+    rig.setPlain(kDeess, s.deess);
+    rig.setPlain(kPower, s.power);
+    rig.setPlain(kEngine, s.engine);
+    rig.fx->reset();
+}
+
+TEST(ChainBuffers, InPlaceEqualsSeparateBuffers) {
+    const Stereo in = Stereo::noise(5000, 1.0f, 11);
+    for (const Setting& setting : kSettings) {
+        SCOPED_TRACE(setting.name);
+        Rig separate(44100.0), inPlace(44100.0);
+        apply(separate, setting);
+        apply(inPlace, setting);
+        const Stereo expected = separate.render(in, 512);
+        Stereo buffer = in;
+        for (size_t start = 0; start < buffer.size(); start += 512) {
+            const int32_t n = static_cast<int32_t>(std::min<size_t>(512, buffer.size() - start));
+            inPlace.block(&buffer.left[start], &buffer.right[start], &buffer.left[start],
+                          &buffer.right[start], n);
+        }
+        EXPECT_TRUE(buffer == expected);
+    }
+}
+
+// Random block splits, switches flipped part-way, give the bits of one long block.
+TEST(ChainBuffers, BlockSplitsDoNotChangeTheOutput) {
+    const Stereo in = Stereo::noise(12000, 0.9f, 21);
+    std::mt19937 random(1234);
+    for (const Setting& setting : kSettings) {
+        SCOPED_TRACE(setting.name);
+        Rig whole(48000.0), split(48000.0);
+        apply(whole, setting);
+        apply(split, setting);
+        const Stereo expected = whole.render(in, in.size());
+        Stereo out(in.size());
+        for (size_t start = 0; start < in.size();) {
+            const size_t n = std::min<size_t>(1 + random() % 700, in.size() - start);
+            split.block(&in.left[start], &in.right[start], &out.left[start], &out.right[start],
+                        static_cast<int32_t>(n));
+            start += n;
+        }
+        EXPECT_TRUE(out == expected);
+    }
+}
+
+TEST(ChainGuards, TooFewChannelsLeaveOutputsAndStateAlone) {
+    struct Case {
+        int32_t inputs, outputs;
+        bool nullInputs;
+    };
+    const Case cases[] = {{1, 2, false}, {2, 1, false}, {0, 0, false}, {2, 2, true}};
+    const Stereo in = Stereo::noise(256);
+    for (const Case& c : cases) {
+        Rig guarded(48000.0), untouched(48000.0);
+        std::vector<float> outL(256, 7.0f), outR(256, 7.0f);
+        if (c.nullInputs) {
+            float* outputs[2] = {outL.data(), outR.data()};
+            zar::ProcessContext context;
+            context.outputs = outputs;
+            context.numInputs = 2;
+            context.numOutputs = 2;
+            context.numFrames = 256;
+            guarded.fx->process(context);
+        } else {
+            guarded.block(in.left.data(), in.right.data(), outL.data(), outR.data(), 256,
+                          c.inputs, c.outputs);
+        }
+        for (size_t i = 0; i < outL.size(); ++i) ASSERT_TRUE(outL[i] == 7.0f && outR[i] == 7.0f);
+        EXPECT_TRUE(guarded.render(in, 64) == untouched.render(in, 64));
+    }
+}
+
+// A non-finite input sample costs at most its own block: the block's output holds no NaN or
+// infinity, and from the next block on the output is what a freshly reset effect gives.
+TEST(ChainRecovery, NonFiniteInputIsForgottenAfterItsBlock) {
+    const float poison[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    for (const Setting& setting : kSettings) {
+        for (const float bad : poison) {
+            SCOPED_TRACE(setting.name);
+            const Stereo in = Stereo::noise(5 * 512, 0.7f, 3);
+            Stereo poisoned = in;
+            poisoned.left[2 * 512 + 100] = bad;
+            Rig rig(48000.0), fresh(48000.0);
+            apply(rig, setting);
+            apply(fresh, setting);
+            const Stereo out = rig.render(poisoned, 512);
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
+            Stereo tail(2 * 512);
+            std::copy(in.left.begin() + 3 * 512, in.left.end(), tail.left.begin());
+            std::copy(in.right.begin() + 3 * 512, in.right.end(), tail.right.begin());
+            const Stereo expected = fresh.render(tail, 512);
+            EXPECT_TRUE(std::equal(expected.left.begin(), expected.left.end(),
+                                   out.left.begin() + 3 * 512));
+            EXPECT_TRUE(std::equal(expected.right.begin(), expected.right.end(),
+                                   out.right.begin() + 3 * 512));
+            EXPECT_TRUE(std::isfinite(rig.state().meters().vuMeanSquare));
+            EXPECT_TRUE(std::isfinite(rig.state().meters().glowEnvelope));
+        }
+    }
+}
+
+}  // namespace
