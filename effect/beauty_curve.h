@@ -7,9 +7,10 @@
 //    4 <= u <= 9:  x = (u - 9)/5,  f = c0 + c1 x + ... + c7 x^7          f(9) = 4.809614, f'(9) = slope
 //   -9 <= u <= -4: x = (u + 9)/5,  f = c0 + c1 x + ... + c10 x^10        f(-9) = -5.797345, f'(-9) = slope
 // with value and slope continuous at +-4 (only f'' jumps there) and T monotonic. The coefficients
-// come from tools/fit_beauty_curve.py, a least-squares fit to the curve's design points at every
-// 64th node under those conditions. Outside [-9, 9] f continues as straight lines of slope
-// kBeautySlope that meet the table's end values.
+// come from tools/fit_beauty_curve.py: a joint least-squares fit of the three pieces, under those
+// conditions, to the curve's design values at every 64th node and to its design antiderivative at
+// +-9. Outside [-9, 9] f continues as straight lines of slope kBeautySlope that meet the table's
+// end values.
 //
 // The tables use only + - * / in double, evaluated by the compiler, so every build holds the
 // same bits. beautyCurveIntegral is the running trapezoid sum of the stored floats, I[1024] = 0.
@@ -30,37 +31,37 @@ inline constexpr double kBeautyHalfSlope = 1.0000640153884888;
 inline constexpr std::array<double, 11> kBeautyLeftPiece{
     -5.797345,
     10.000640153884888,
-    -3.7613675360510896,
-    -0.01581001105999845,
-    -1.045875737633483,
-    -0.5375364384506519,
-    2.4714184834167905,
-    -2.178873253119875,
-    0.6984181110827345,
-    0.04495362510467677,
-    -0.055057404356745325};
+    -3.761403781039634,
+    -0.01506241312809114,
+    -1.0521240719710727,
+    -0.5098025721861101,
+    2.399261610054159,
+    -2.0652186242076405,
+    0.5918164729732439,
+    0.09971301076708027,
+    -0.06690965718699751};
 inline constexpr std::array<double, 12> kBeautyMiddlePiece{
     0.0,
     0.0,
-    -0.11170011158781933,
-    0.03914039066395059,
-    -0.015043174939450841,
-    0.006077605861951769,
-    -0.00256438402042828,
-    0.0010979183673571129,
-    -0.00041148602700293344,
-    0.00017953186174110087,
-    -0.00015276987347210376,
-    6.763397958036017e-05};
+    -0.11169966551305884,
+    0.039140189107992336,
+    -0.01504748893593663,
+    0.006084432066682834,
+    -0.0025501647936136173,
+    0.0010696061225511288,
+    -0.00043009058436605874,
+    0.00021992265425954964,
+    -0.00014446685077594389,
+    4.88454109381788e-05};
 inline constexpr std::array<double, 8> kBeautyRightPiece{
     4.809614,
     10.000640153884888,
-    5.121969648546655,
-    0.0009427228441569325,
-    -0.008910342433537305,
-    0.006254442810329645,
-    0.0041380353755636,
-    0.002282867662899323};
+    5.121959283390139,
+    0.0008179094308571243,
+    -0.009417936692233259,
+    0.005322325235343695,
+    0.003343066934245659,
+    0.0020269063963900998};
 
 template <std::size_t N>
 constexpr double evaluatePiece(const std::array<double, N>& c, double x) {
@@ -106,8 +107,8 @@ inline constexpr std::array<double, kBeautyCurveSize> beautyCurveIntegral = make
 // The intercepts are the floats nearest f(+-9) - kBeautySlope x (+-9); F is continuous at +-9 exactly.
 inline constexpr double kBeautyLineInterceptHigh = -13.191537857055664;   // f(u) = slope u + this, u >= 9
 inline constexpr double kBeautyLineInterceptLow = 12.20380687713623;      // f(u) = slope u + this, u <= -9
-inline constexpr double kBeautyIntegralHigh = 7.4504903659441162;         // I[2048], F(9)
-inline constexpr double kBeautyIntegralLow = 11.185212017351706;          // I[0], F(-9)
+inline constexpr double kBeautyIntegralHigh = 7.450490519252808;          // I[2048], F(9)
+inline constexpr double kBeautyIntegralLow = 11.185212077025284;          // I[0], F(-9)
 
 static_assert(kBeautyIntegralHigh == beautyCurveIntegral[kBeautyCurveSize - 1]);
 static_assert(kBeautyIntegralLow == beautyCurveIntegral[0]);
