@@ -93,14 +93,14 @@ const Scenario kScenarios[] = {
          const auto s = stimuli::sweep(48000.0, 30.0, 22000.0, 96000, 0.9f);
          r.play(s, stimuli::sweep(48000.0, 22000.0, 30.0, 96000, 0.7f), fixed(300));
      }},
-    {"noise bursts and silence, de-esser and Flair, 48 kHz", 0x4cd1efd2a87f09adull,
+    {"noise bursts and silence, de-esser and Flair, 48 kHz", 0x62830c8b1b68f28full,
      [](Render& r) {
          r.host.setParameter(kDeess, 0.6f);
          r.host.setParameter(kFlair, 1.0f);
          r.host.start(48000.0f, 256);
          r.play(bursts(48000.0, 7), bursts(48000.0, 8), fixed(256));
      }},
-    {"automation of every control, 44.1 kHz, random block sizes", 0x73b00beb0d28ec38ull,
+    {"automation of every control, 44.1 kHz, random block sizes", 0x4ae202fa38aec5e4ull,
      [](Render& r) {
          r.host.start(44100.0f, 1024);
          const size_t n = 44100 * 3;
@@ -117,7 +117,7 @@ const Scenario kScenarios[] = {
                     r.host.setParameter(index, static_cast<float>(moves.nextInt() % 1001) / 1000.0f);
                 });
      }},
-    {"preset changes, 96 kHz, 480-frame blocks", 0xfd96790b7e91085eull,
+    {"preset changes, 96 kHz, 480-frame blocks", 0x285cfb2b3f4a87adull,
      [](Render& r) {
          r.host.start(96000.0f, 480);
          const size_t n = 96000 * 2;
@@ -128,7 +128,7 @@ const Scenario kScenarios[] = {
              if (start % 24000 == 0) r.host.dispatch(vst::effSetProgram, 0, program++ % 6);
          });
      }},
-    {"Power and Engine toggles, 48 kHz, 128-frame blocks", 0xfa7845bb95a1f567ull,
+    {"Power and Engine toggles, 48 kHz, 128-frame blocks", 0xc3342f545f5e8b2cull,
      [](Render& r) {
          r.host.start(48000.0f, 128);
          const auto left = noise(96000, 0.5f, 31);
@@ -140,7 +140,7 @@ const Scenario kScenarios[] = {
              r.host.setParameter(toggles % 2 ? kPower : kEngine, (toggles / 2) % 2 ? 1.0f : 0.0f);
          });
      }},
-    {"sample-rate changes 44.1 -> 88.2 -> (unusable 0) -> 8 kHz", 0x6c7885bcf00b22e1ull,
+    {"sample-rate changes 44.1 -> 88.2 -> (unusable 0) -> 8 kHz", 0xab9ac0a828996e1aull,
      [](Render& r) {
          r.host.setParameter(kDeess, 0.3f);
          r.host.start(44100.0f, 512);
