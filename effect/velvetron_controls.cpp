@@ -65,6 +65,7 @@ bool Velvetron::formatParameter(int32_t index, std::string& out, float plain) {
         return true;
     }
     if (spec.kind == zar::ParameterKind::Choice) {
+        if (spec.choices.empty()) return false;
         out = spec.choices[zar::discreteIndex(spec, cell(index))];
         return true;
     }

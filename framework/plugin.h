@@ -57,24 +57,32 @@ public:
     // The effect's own display text; false leaves the generic text. Dispatcher thread.
     virtual bool formatParameter(int32_t index, std::string& out, float plain);
 
-    // Parameters
+    // Parameters. Writers limit to 0 .. 1 and announce through parameterChanged; an invalid
+    // index or a NaN is ignored. Any thread; nothing here allocates except addParameter.
+    // Constructor only: appends a parameter whose cell starts at its default.
     int addParameter(const ParameterSpec& spec);
     void setParameter(int32_t index, float normalised);
+    // The cell's normalised value, or 0 for an invalid index.
     float getParameter(int32_t index) const;
+    // A write in the parameter's own units, mapped through toNormalised.
     void setParameterPlain(int32_t index, float plain);
+    // toPlain of the cell; the caller passes a valid index.
     float plainValue(int32_t index) const;
     int32_t numParameters() const { return static_cast<int32_t>(parameters.size()); }
 
-    // Texts
+    // Texts (dispatcher thread). The display text is the effect's own, else the generic one; the
+    // caller passes a valid index. Text entry is true when a value was stored.
     std::string parameterDisplay(int32_t index);
     bool setParameterText(int32_t index, const char* text);
 
-    // Presets
-    void addPreset(const char* name, std::vector<float> values);
+    // Presets. addPreset: constructor only, plain values in parameter order. setProgram applies
+    // one and requests a reset; an invalid number is ignored.
+    void addPreset(const char* name, std::vector<float> presetValues);
     void setProgram(int32_t index);
     int32_t numPresets() const { return static_cast<int32_t>(presets.size()); }
 
-    // Saved state
+    // Saved state (dispatcher thread). getChunk rebuilds stateChunk; setChunk checks the whole
+    // chunk before applying any of it and is true when it was applied.
     const std::vector<uint8_t>& getChunk();
     bool setChunk(const void* data, size_t size);
 

@@ -18,6 +18,11 @@ constexpr uint32_t kWrittenVersion = 2;
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kMaxIdLength = 255;
 
+void appendBytes(std::vector<uint8_t>& out, const void* bytes, size_t count) {
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < count; ++i) out.push_back(first[i]);
+}
+
 void appendU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
@@ -71,21 +76,21 @@ size_t walkEntries(const uint8_t* bytes, size_t size, Visit&& visit) {
 
 const std::vector<uint8_t>& Plugin::getChunk() {
     stateChunk.clear();
-    stateChunk.insert(stateChunk.end(), std::begin(kMagic), std::end(kMagic));
+    appendBytes(stateChunk, kMagic, sizeof kMagic);
     appendU32(stateChunk, kWrittenVersion);
     appendU32(stateChunk, static_cast<uint32_t>(numParameters()));
     for (int32_t i = 0; i < numParameters(); ++i) {
         const std::string& id = parameters[i].id;
         const size_t idLength = std::min(id.size(), kMaxIdLength);
         stateChunk.push_back(static_cast<uint8_t>(idLength));
-        stateChunk.insert(stateChunk.end(), id.begin(), id.begin() + static_cast<long>(idLength));
+        appendBytes(stateChunk, id.data(), idLength);
         appendFloat(stateChunk, plainValue(i));
         appendFloat(stateChunk, cell(i));
     }
     std::vector<uint8_t> extension;
     saveExtraState(extension);
     appendU32(stateChunk, static_cast<uint32_t>(extension.size()));
-    stateChunk.insert(stateChunk.end(), extension.begin(), extension.end());
+    appendBytes(stateChunk, extension.data(), extension.size());
     return stateChunk;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "test_host.h"
@@ -120,7 +121,7 @@ TEST_F(Dispatcher, Programs) {
     EXPECT_EQ(host.dispatch(vst::effGetProgram), 3);
     EXPECT_EQ(text(vst::effGetProgramName), "Hot Tube");
     EXPECT_EQ(host.getParameter(1), 0.6f);
-    for (intptr_t invalid : {intptr_t{6}, intptr_t{-1}, intptr_t{1} << 40}) {
+    for (intptr_t invalid : {intptr_t{6}, intptr_t{-1}, std::numeric_limits<intptr_t>::max()}) {
         host.dispatch(vst::effSetProgram, 0, invalid);
         EXPECT_EQ(host.dispatch(vst::effGetProgram), 3);
     }

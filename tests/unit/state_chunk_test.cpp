@@ -14,7 +14,7 @@ namespace {
 struct ChunkBuilder {
     std::vector<uint8_t> bytes;
     ChunkBuilder& text(const char* t) {
-        bytes.insert(bytes.end(), t, t + std::strlen(t));
+        for (const char* c = t; *c != '\0'; ++c) bytes.push_back(static_cast<uint8_t>(*c));
         return *this;
     }
     ChunkBuilder& u32(uint32_t v) {

@@ -1,0 +1,22 @@
+// Counts heap allocations made through operator new on the calling thread, for tests that
+// require the audio path to allocate nothing. The replacement operators live in
+// allocation_counter.cpp, the one place in the unit tests that replaces the global operator new.
+#pragma once
+
+#include <cstdint>
+
+namespace testing_alloc {
+
+int64_t allocationsOnThisThread();
+
+// Allocations made on this thread since construction.
+class AllocationScope {
+public:
+    AllocationScope() : start(allocationsOnThisThread()) {}
+    int64_t count() const { return allocationsOnThisThread() - start; }
+
+private:
+    int64_t start;
+};
+
+}  // namespace testing_alloc
