@@ -77,11 +77,18 @@ OutputFile::OutputFile(const std::string& target) : targetPath(target) {
         throw RenderError("cannot write " + target + ": it is a directory");
     installHandlersOnce();
     std::string pattern = directoryOf(target) + "/." + base + ".partial-XXXXXX";
+    // An interruption between creating the file and remembering it would leave it behind: hold
+    // the signals back until the handler knows the name.
+    sigset_t interruptions, previous;
+    sigemptyset(&interruptions);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, s);
+    sigprocmask(SIG_BLOCK, &interruptions, &previous);
     fd = mkstemp(pattern.data());
-    if (fd < 0)
-        throw RenderError("cannot write " + target + ": " + std::strerror(errno));
+    const int error = errno;
+    if (fd >= 0) slot = remember(pattern);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (fd < 0) throw RenderError("cannot write " + target + ": " + std::strerror(error));
     temporaryPath = pattern;
-    slot = remember(temporaryPath);
     fchmod(fd, newFileMode());
 }
 
