@@ -1,7 +1,9 @@
 #include "effect/meters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "effect/parameter_index.h"
 #include "effect/velvetron.h"
@@ -11,6 +13,8 @@ namespace {
 
 constexpr float kGlowAttackSeconds = 25.0f * 0.001f;
 constexpr float kGlowReleaseSeconds = 350.0f * 0.001f;
+static_assert(std::bit_cast<uint32_t>(kGlowAttackSeconds) == 0x3CCCCCCDu);
+static_assert(std::bit_cast<uint32_t>(kGlowReleaseSeconds) == 0x3EB33334u);
 constexpr float kVuSeconds = -0.3f;
 constexpr float kGlowThreshold = 0.01f;
 constexpr float kVuThreshold = 0.1f;
@@ -34,13 +38,6 @@ void Meters::reset() {
     lastVuSent = -100.0f;
     meterCountdown = 0;
     pushParametersPending = true;
-}
-
-float Meters::glowStep(float envelope, float yL, float yR, float scale, float attack,
-                       float release) {
-    const float level = std::max(std::fabs(yL), std::fabs(yR)) * scale;
-    const float c = level > envelope ? attack : release;
-    return std::fma(c, level - envelope, envelope);
 }
 
 float Meters::glowReading(float envelope) {

@@ -9,6 +9,8 @@
 // The readings are sent at about 30 updates a second and only when they moved enough.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 struct Meters {
@@ -43,7 +45,11 @@ struct Meters {
         return engineMix < 0.5f ? driveGain : ((8.70596f * driveGain) * 0.3548134f) * 0.325f;
     }
     static float glowStep(float envelope, float yL, float yR, float scale, float attack,
-                          float release);
+                          float release) {
+        const float level = std::max(std::fabs(yL), std::fabs(yR)) * scale;
+        const float c = level > envelope ? attack : release;
+        return std::fma(c, level - envelope, envelope);
+    }
 
     static float glowReading(float envelope);
     static float vuReading(float meanSquare);

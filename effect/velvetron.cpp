@@ -7,7 +7,9 @@
 #include "effect/velvetron.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "effect/parameter_index.h"
 #include "effect/smoothing.h"
@@ -20,6 +22,9 @@ namespace {
 constexpr float kEngineRampSeconds = 20.0f * 0.001f;
 constexpr float kPowerRampSeconds = 10.0f * 0.001f;
 constexpr float kGlideSeconds = 0.02f;
+static_assert(std::bit_cast<uint32_t>(kEngineRampSeconds) == 0x3CA3D70Bu);
+static_assert(std::bit_cast<uint32_t>(kPowerRampSeconds) == 0x3C23D70Bu);
+static_assert(std::bit_cast<uint32_t>(kGlideSeconds) == 0x3CA3D70Au);
 constexpr float kTwoPiTimesEight = 50.265484f;  // DC blockers' 8 Hz corner, at the doubled rate
 
 float decibelsToGain(float db) { return zar::math::powf(10.0f, 0.05f * db); }
@@ -60,7 +65,11 @@ Velvetron::Velvetron() {
 
 void Velvetron::prepare(double rate, int32_t) {
     // A rate a host cannot mean keeps the last good one (44100 Hz until one arrives).
-    if (!(rate >= kLowestRate && rate <= kHighestRate)) rate = static_cast<double>(sampleRateF);
+    if (rate >= kLowestRate && rate <= kHighestRate) {
+        lastGoodRate = rate;
+    } else {
+        rate = lastGoodRate;
+    }
     sampleRateF = static_cast<float>(rate);
 
     deEsser.prepare(sampleRateF);

@@ -73,6 +73,7 @@ private:
     bool extraStateRecognised = false;
 
     // ---- signal state ----
+    double lastGoodRate = 44100.0;
     float sampleRateF = 44100.0f;
     float engineStep = 0.001f;
     float powerStep = 0.002f;

@@ -1,19 +1,27 @@
 // The math functions the plug-in uses, behind one name, so every build computes the same bits.
+//
+// Our own implementations, not the C library's (which differs between processors and is not
+// correctly rounded everywhere). They use only IEEE + - * / and explicit fused multiply-adds,
+// so they give the same result on every build:
+// - the float functions are correctly rounded (round to nearest even) for every argument,
+//   apart from powf results within 2^-90 of a halfway point, which are taken to be exact ties;
+// - the double sin, cos and tan are correctly rounded unless the exact value lies within about
+//   2^-100 of a halfway point between two doubles; the trigonometric functions reduce their
+//   argument exactly for |x| < 1.6e6 (larger arguments give identical but less accurate results).
+// Denormal results depend on the thread's flush-to-zero mode, as for any arithmetic.
 #pragma once
-
-#include <cmath>
 
 namespace zar::math {
 
-inline float powf(float x, float y) { return std::pow(x, y); }
-inline float expf(float x) { return std::exp(x); }
-inline float logf(float x) { return std::log(x); }
-inline float log10f(float x) { return std::log10(x); }
-inline float tanhf(float x) { return std::tanh(x); }
-inline float sinf(float x) { return std::sin(x); }
-inline float cosf(float x) { return std::cos(x); }
-inline double sin(double x) { return std::sin(x); }
-inline double cos(double x) { return std::cos(x); }
-inline double tan(double x) { return std::tan(x); }
+float powf(float x, float y);
+float expf(float x);
+float logf(float x);
+float log10f(float x);
+float tanhf(float x);
+float sinf(float x);
+float cosf(float x);
+double sin(double x);
+double cos(double x);
+double tan(double x);
 
 }  // namespace zar::math

@@ -1,0 +1,19 @@
+# 64-bit ARM Linux (ARMv8-A), built with Debian's cross compiler (g++-aarch64-linux-gnu); tests
+# run under qemu-user with the ARM C and C++ runtime from /usr/aarch64-linux-gnu.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(VELVETRON_TRIPLE aarch64-linux-gnu)
+
+set(CMAKE_C_COMPILER ${VELVETRON_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${VELVETRON_TRIPLE}-g++)
+set(CMAKE_NM ${VELVETRON_TRIPLE}-nm)
+set(CMAKE_READELF ${VELVETRON_TRIPLE}-readelf)
+set(CMAKE_OBJDUMP ${VELVETRON_TRIPLE}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VELVETRON_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${VELVETRON_TRIPLE})

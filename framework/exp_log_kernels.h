@@ -1,0 +1,29 @@
+// The exponential and logarithm cores behind expf, logf, log10f, powf and tanhf: a fast double
+// approximation for the common case and a double-double one for results close to a rounding
+// boundary between two floats.
+#pragma once
+
+#include "framework/double_double.h"
+
+namespace zar::math::kernels {
+
+// Relative error bound of expApprox and logApprox, with a wide margin (the measured error is
+// below 2^-51).
+inline constexpr double fastBound = 0x1p-46;
+
+// e^x for |x| < 700, relative error below fastBound.
+double expApprox(double x);
+
+// ln x for a positive finite x, relative error below fastBound.
+double logApprox(double x);
+
+// e^x for |x| < 700 with a relative error of about 2^-100.
+dd::Double2 expAccurate(dd::Double2 x);
+
+// e^x - 1 for 0 <= x < 700 with a relative error of about 2^-100.
+dd::Double2 expm1Accurate(double x);
+
+// ln x for a positive finite x with a relative error of about 2^-100.
+dd::Double2 logAccurate(double x);
+
+}  // namespace zar::math::kernels

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# `cmake --install` puts the plug-in where hosts scan: lib/vst of the prefix, whatever the
+# platform's usual library folder is, and the plug-in component holds nothing else.
+set -euo pipefail
+build=${1:?usage: check_install_layout.sh BUILD_DIR}
+cmake_command=${2:-cmake}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$cmake_command" --install "$build" --prefix "$work/usr" --component plugin >/dev/null
+installed=$(cd "$work" && find . -type f -o -type l | sort)
+if [ "$installed" != "./usr/lib/vst/Velvetron.so" ]; then
+  echo "FAIL: the plug-in component installed:"
+  echo "$installed"
+  exit 1
+fi
+if ! cmp -s "$work/usr/lib/vst/Velvetron.so" "$build/Velvetron.so"; then
+  echo "FAIL: the installed library differs from the built one"
+  exit 1
+fi
+echo "ok: cmake --install puts Velvetron.so in lib/vst"

@@ -1,0 +1,408 @@
+// velvetron-render driven as a user drives it: real files in a scratch directory, the built
+// program started as a separate process, its exit status, messages and files checked.
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+struct RenderRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        char pattern[] = "/tmp/velvetron-render-test-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~ScratchDirectory() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.insert(entry->d_name);
+            closedir(dir);
+        }
+        return names;
+    }
+    std::string path;
+};
+
+// Runs the renderer with `args`, stdin from /dev/null, stdout and stderr caught in files. A
+// shell command given as `shellPrefix` runs first in the same shell (to set limits).
+RenderRun render(const std::vector<std::string>& args, const std::string& shellPrefix = {}) {
+    const std::string outPath = "/tmp/" + std::to_string(getpid()) + "-render.out";
+    const std::string errPath = "/tmp/" + std::to_string(getpid()) + "-render.err";
+    std::vector<std::string> all{VELVETRON_RENDER};
+    if (!shellPrefix.empty()) all = {"/bin/sh", "-c", shellPrefix + "; exec \"$0\" \"$@\"", VELVETRON_RENDER};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    RenderRun run;
+    if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readText(outPath);
+    run.err = readText(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return run;
+}
+
+struct Audio {
+    int channels = 0, rate = 0, format = 0;
+    std::vector<float> samples;  // interleaved
+    size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+void writeAudio(const std::string& path, const Audio& audio) {
+    SF_INFO info{};
+    info.channels = audio.channels;
+    info.samplerate = audio.rate;
+    info.format = audio.format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_writef_float(file, audio.samples.data(), static_cast<sf_count_t>(audio.frames()));
+    sf_close(file);
+}
+
+Audio readAudio(const std::string& path) {
+    SF_INFO info{};
+    Audio audio;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return audio;
+    audio.channels = info.channels;
+    audio.rate = info.samplerate;
+    audio.format = info.format;
+    audio.samples.resize(static_cast<size_t>(info.frames) * info.channels);
+    sf_readf_float(file, audio.samples.data(), info.frames);
+    sf_close(file);
+    return audio;
+}
+
+// Noise with bursts and a few silent stretches, quantised to 16 bits so that every file
+// format under test holds it exactly.
+Audio testSignal(int channels, int rate, int format, size_t frames) {
+    Audio audio{channels, rate, format, std::vector<float>(frames * channels)};
+    uint32_t state = 12345;
+    for (size_t i = 0; i < audio.samples.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const int sample = static_cast<int16_t>(state >> 16);
+        const bool quiet = (i / channels / 2000) % 5 == 3;
+        audio.samples[i] = quiet ? 0.0f : static_cast<float>(sample / 2) / 32768.0f;
+    }
+    return audio;
+}
+
+// The state chunk's plain value for a parameter id.
+float chunkPlainValue(const std::string& chunk, const std::string& id) {
+    size_t p = 12;
+    while (p < chunk.size()) {
+        const size_t length = static_cast<uint8_t>(chunk[p]);
+        if (chunk.compare(p + 1, length, id) == 0 && length == id.size()) {
+            float value;
+            std::memcpy(&value, chunk.data() + p + 1 + length, 4);
+            return value;
+        }
+        p += 1 + length + 8;
+    }
+    return -1000.0f;
+}
+
+size_t lineCount(const std::string& text) {
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+// ---- Power off: the output is the input, sample for sample --------------------------------
+
+struct PassCase {
+    const char* file;
+    int format;
+    int channels;
+    int rate;
+    int blockSize;
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.file << ", " << c.channels << " channels, " << c.rate << " Hz, block " << c.blockSize;
+}
+
+class PowerOffRender : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(PowerOffRender, OutputIsTheInputWhenLatencyIsCompensated) {
+    const PassCase c = GetParam();
+    ScratchDirectory scratch;
+    const Audio input = testSignal(c.channels, c.rate, c.format, 12345);
+    writeAudio(scratch / c.file, input);
+    const std::string output = scratch / (std::string("out-") + c.file);
+    const RenderRun run = render({"--set", "power=0", "--block-size", std::to_string(c.blockSize),
+                                     scratch / c.file, output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Audio rendered = readAudio(output);
+    ASSERT_EQ(rendered.channels, 2);
+    EXPECT_EQ(rendered.rate, c.rate);
+    EXPECT_EQ(rendered.format, c.format);  // same container and sample encoding as the input
+    ASSERT_EQ(rendered.frames(), input.frames());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < input.frames(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            mismatches += rendered.samples[2 * i + ch] !=
+                          input.samples[i * c.channels + (c.channels == 2 ? ch : 0)];
+    EXPECT_EQ(mismatches, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FormatsAndBlocks, PowerOffRender,
+    ::testing::Values(PassCase{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 512},
+                      PassCase{"mono.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 64},
+                      PassCase{"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 96000, 1},
+                      PassCase{"pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, 31},
+                      PassCase{"pcm24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 8000, 4096}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name[name.find('.')] = '_';
+        return name + "_block" + std::to_string(info.param.blockSize);
+    });
+
+TEST(RenderLatency, WithoutCompensationTheOutputIsDelayedBy31Samples) {
+    ScratchDirectory scratch;
+    const Audio input = testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 5000);
+    writeAudio(scratch / "in.wav", input);
+    const RenderRun run = render({"--set", "power=0", "--no-latency-compensation",
+                                     scratch / "in.wav", scratch / "out.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Audio rendered = readAudio(scratch / "out.wav");
+    ASSERT_EQ(rendered.frames(), input.frames());
+    constexpr size_t kDelay = 31;
+    size_t mismatches = 0;
+    for (size_t i = 0; i < rendered.samples.size(); ++i)
+        mismatches += rendered.samples[i] != (i < 2 * kDelay ? 0.0f : input.samples[i - 2 * kDelay]);
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(RenderProcessing, PowerOnChangesTheSoundAndKeepsTheLength) {
+    ScratchDirectory scratch;
+    const Audio input = testSignal(2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 20000);
+    writeAudio(scratch / "in.wav", input);
+    const RenderRun run = render({"--preset", "Hot Tube", scratch / "in.wav", scratch / "out.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Audio rendered = readAudio(scratch / "out.wav");
+    ASSERT_EQ(rendered.frames(), input.frames());
+    EXPECT_NE(rendered.samples, input.samples);
+    double inputEnergy = 0.0, outputEnergy = 0.0;
+    for (float x : input.samples) inputEnergy += double(x) * x;
+    for (float y : rendered.samples) outputEnergy += double(y) * y;
+    EXPECT_GT(outputEnergy, 0.01 * inputEnergy) << "the tube stage should not swallow the signal";
+}
+
+// ---- Settings reach the plug-in -----------------------------------------------------------
+
+TEST(RenderSettings, PresetThenSetsReachThePluginAndItsSavedState) {
+    ScratchDirectory scratch;
+    const RenderRun save = render({"--preset", "Hot Tube", "--set", "drive=21.5", "--set",
+                                      "engine=Beast", "--set", "De-Ess=4", "--save-state",
+                                      scratch / "hot.state"});
+    ASSERT_EQ(save.status, 0) << save.err;
+    const std::string chunk = readText(scratch / "hot.state");
+    ASSERT_EQ(chunk.size(), 134u);
+    ASSERT_EQ(chunk.compare(0, 4, "MPCP"), 0);
+    EXPECT_FLOAT_EQ(chunkPlainValue(chunk, "output"), -5.0f);  // from the preset
+    EXPECT_FLOAT_EQ(chunkPlainValue(chunk, "drive"), 21.5f);   // the preset's 18, then --set
+    EXPECT_FLOAT_EQ(chunkPlainValue(chunk, "engine"), 0.0f);   // "Beast"
+    EXPECT_FLOAT_EQ(chunkPlainValue(chunk, "deess"), 4.0f);    // found by its display name
+
+    // The saved state restores into a fresh instance, as --list shows.
+    const RenderRun list = render({"--load-state", scratch / "hot.state", "--list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("+21.5 dB"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("-5.0 dB"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("Beast, Beauty"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("Meltdown"), std::string::npos) << list.out;
+
+    // A preset by number, and a setting after it, reach the plug-in the same way.
+    const RenderRun byNumber = render({"--preset", "5", "--set", "output=-12", "--list"});
+    ASSERT_EQ(byNumber.status, 0) << byNumber.err;
+    EXPECT_NE(byNumber.out.find("+30.0 dB"), std::string::npos) << byNumber.out;
+    EXPECT_NE(byNumber.out.find("-12.0 dB"), std::string::npos) << byNumber.out;
+}
+
+TEST(RenderSettings, ASavedStateRendersLikeTheSettingsItCameFrom) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000));
+    ASSERT_EQ(render({"--preset", "Vocal Gold", "--set", "engine=Beast", "--save-state",
+                               scratch / "s.state", scratch / "in.wav", scratch / "a.wav"})
+                  .status,
+              0);
+    ASSERT_EQ(render({"--load-state", scratch / "s.state", scratch / "in.wav",
+                               scratch / "b.wav"})
+                  .status,
+              0);
+    const Audio a = readAudio(scratch / "a.wav"), b = readAudio(scratch / "b.wav");
+    ASSERT_EQ(a.frames(), 8000u);
+    EXPECT_EQ(a.samples, b.samples);
+}
+
+// ---- Bad input: a one-line error, a non-zero exit, nothing written ------------------------
+
+struct BadCase {
+    const char* what;
+    std::vector<std::string> args;  // "@name" is a file in the scratch directory
+    const char* message;            // part of the one-line error
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
+
+class BadRender : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadRender, FailsWithOneLineAndWritesNothing) {
+    const BadCase c = GetParam();
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3000));
+    writeAudio(scratch / "surround.wav", testSignal(3, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 100));
+    std::ofstream(scratch / "text.wav") << "not a sound file\n";
+    std::ofstream(scratch / "junk.state") << "MPCQ and more bytes";
+    std::ofstream(scratch / "not-a-plugin.so") << "not a library\n";
+    symlink((scratch / "in.wav").c_str(), (scratch / "link.wav").c_str());
+    const std::string inputBefore = readText(scratch / "in.wav");
+    const auto filesBefore = scratch.files();
+
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(a[0] == '@' ? scratch / a.substr(1) : a);
+    const RenderRun run = render(args);
+
+    EXPECT_NE(run.status, 0) << c.what;
+    EXPECT_LT(run.status, 128) << c.what << ": crashed";
+    EXPECT_EQ(lineCount(run.err), 1u) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(scratch.files(), filesBefore) << c.what << ": left a file behind";
+    EXPECT_EQ(readText(scratch / "in.wav"), inputBefore) << c.what << ": input changed";
+}
+
+const BadCase kBadCases[] = {
+    {"unknown preset", {"--preset", "Nope", "@in.wav", "@out.wav"}, "unknown preset 'Nope'"},
+    {"preset number out of range", {"--preset", "6", "@in.wav", "@out.wav"}, "unknown preset '6'"},
+    {"unknown parameter", {"--set", "wobble=1", "@in.wav", "@out.wav"}, "unknown parameter 'wobble'"},
+    {"value not a number", {"--set", "drive=loud", "@in.wav", "@out.wav"}, "refused drive=loud"},
+    {"choice in the wrong case", {"--set", "engine=beauty", "@in.wav", "@out.wav"}, "refused engine=beauty"},
+    {"choice by number", {"--set", "engine=1", "@in.wav", "@out.wav"}, "refused engine=1"},
+    {"setting without a value", {"--set", "drive", "@in.wav", "@out.wav"}, "--set needs ID=VALUE"},
+    {"missing input", {"@missing.wav", "@out.wav"}, "cannot read"},
+    {"input not a sound file", {"@text.wav", "@out.wav"}, "cannot read"},
+    {"three channels", {"@surround.wav", "@out.wav"}, "3 channels"},
+    {"unknown output format", {"@in.wav", "@out.mp3"}, "unknown output format"},
+    {"output directory missing", {"@in.wav", "@nowhere/out.wav"}, "cannot write"},
+    {"output is the input", {"@in.wav", "@in.wav"}, "it is the input file"},
+    {"output links to the input", {"@in.wav", "@link.wav"}, "it is the input file"},
+    {"state file is the input", {"--save-state", "@in.wav", "@in.wav", "@out.wav"}, "it is the input file"},
+    {"state the plug-in refuses", {"--load-state", "@junk.state", "@in.wav", "@out.wav"}, "refused the state"},
+    {"state file missing", {"--load-state", "@none.state", "@in.wav", "@out.wav"}, "cannot read state"},
+    {"plug-in missing", {"--plugin", "@none.so", "@in.wav", "@out.wav"}, "cannot load plug-in"},
+    {"plug-in not a library", {"--plugin", "@not-a-plugin.so", "@in.wav", "@out.wav"}, "cannot load plug-in"},
+    {"library without the entry point", {"--plugin", "libm.so.6", "@in.wav", "@out.wav"}, "no VSTPluginMain"},
+    {"block size zero", {"--block-size", "0", "@in.wav", "@out.wav"}, "--block-size"},
+    {"unknown option", {"--louder", "@in.wav", "@out.wav"}, "unknown option --louder"},
+    {"output missing", {"@in.wav"}, "give both INPUT and OUTPUT"},
+};
+
+std::string caseName(const char* text) {
+    std::string name;
+    for (const char* c = text; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadRender, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+TEST(RenderFailure, AWriteFailureMidwayRemovesThePartialOutput) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 40000));
+    const auto filesBefore = scratch.files();
+    // A file size limit of 16 KiB makes a write fail partway, like a full disk.
+    const RenderRun run = render({scratch / "in.wav", scratch / "out.wav"}, "ulimit -f 32");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+    EXPECT_EQ(scratch.files(), filesBefore);
+}
+
+TEST(RenderFailure, AnInterruptedRenderRemovesThePartialOutput) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(1, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1 << 20));
+    const auto filesBefore = scratch.files();
+    std::string input = scratch / "in.wav", output = scratch / "out.wav";
+    std::string program = VELVETRON_RENDER, quiet = "--quiet", block = "--block-size", one = "1";
+    char* argv[] = {program.data(), quiet.data(), block.data(), one.data(), input.data(),
+                    output.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VELVETRON_RENDER, nullptr, nullptr, argv, environ), 0);
+    // Interrupt once the partial file exists, while one frame at a time is still being written.
+    bool started = false;
+    for (int i = 0; i < 2000 && !started; ++i) {
+        started = scratch.files().size() > filesBefore.size();
+        if (!started) usleep(1000);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        GTEST_SKIP() << "the render finished before it could be interrupted";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(scratch.files(), filesBefore);
+}
+
+TEST(RenderUsage, HelpAndListSucceedWithoutFiles) {
+    ScratchDirectory scratch;
+    const RenderRun help = render({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--no-latency-compensation"), std::string::npos);
+    const RenderRun list = render({"--list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    for (const char* id : {"output", "drive", "flair", "deess", "power", "glow", "vu", "engine"})
+        EXPECT_NE(list.out.find(std::string("  ") + id + " "), std::string::npos) << id;
+    EXPECT_NE(list.out.find("Velvetron"), std::string::npos);
+    EXPECT_TRUE(scratch.files().empty());
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "tools/audio_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "tools/render_error.h"
+
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+std::string formatName(int format) {
+    SF_FORMAT_INFO formatInfo{};
+    formatInfo.format = format;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &formatInfo, sizeof formatInfo) != 0 ||
+        formatInfo.name == nullptr)
+        return "unknown";
+    return formatInfo.name;
+}
+
+}  // namespace
+
+AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
+    // The system's words for a missing or unreadable file are clearer than libsndfile's.
+    if (access(path.c_str(), R_OK) != 0)
+        throw RenderError("cannot read " + path + ": " + std::strerror(errno));
+    file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        throw RenderError("cannot read " + path + ": " + sf_strerror(nullptr));
+    if (info.channels < 1 || info.channels > 2) {
+        const int count = info.channels;
+        sf_close(file);
+        file = nullptr;
+        throw RenderError("cannot render " + path + ": it has " + std::to_string(count) +
+                          " channels; mono and stereo files are supported");
+    }
+}
+
+AudioReader::~AudioReader() {
+    if (file != nullptr) sf_close(file);
+}
+
+int64_t AudioReader::frames() const { return info.seekable ? info.frames : -1; }
+
+int64_t AudioReader::read(float* interleaved, int64_t count) {
+    const sf_count_t got = sf_readf_float(file, interleaved, count);
+    if (got < count && sf_error(file) != SF_ERR_NO_ERROR)
+        throw RenderError("cannot read " + path + ": " + sf_strerror(file));
+    return got;
+}
+
+int outputFormatFor(const std::string& path, int inputFormat, int channels, int sampleRate) {
+    const std::string ext = lowerExtension(path);
+    int major = 0;
+    if (ext == "wav") major = SF_FORMAT_WAV;
+    else if (ext == "flac") major = SF_FORMAT_FLAC;
+    else if (ext == "aif" || ext == "aiff" || ext == "aifc") major = SF_FORMAT_AIFF;
+    else
+        throw RenderError("cannot write " + path +
+                          ": unknown output format (use .wav, .flac or .aiff)");
+    SF_INFO probe{};
+    probe.channels = channels;
+    probe.samplerate = sampleRate;
+    probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
+    if (sf_format_check(&probe)) return probe.format;
+    probe.format = major | SF_FORMAT_PCM_24;
+    if (sf_format_check(&probe)) return probe.format;
+    throw RenderError("cannot write " + path + ": the format does not take " +
+                      std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
+                      " Hz");
+}
+
+std::string describeFormat(int format) {
+    std::string major = formatName(format & SF_FORMAT_TYPEMASK);
+    major = major.substr(0, major.find(' '));  // "WAV (Microsoft)" -> "WAV"
+    return major + ", " + formatName(format & SF_FORMAT_SUBMASK);
+}
+
+AudioWriter::AudioWriter(int descriptor, const std::string& filePath, int format, int channels,
+                         int sampleRate)
+    : path(filePath) {
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    info.format = format;
+    file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    if (file == nullptr)
+        throw RenderError("cannot write " + path + ": " + sf_strerror(nullptr));
+    // Overs clip instead of wrapping around, and full scale maps to the integer range exactly
+    // as on reading, so PCM in gives the same PCM out where the plug-in passes audio unchanged.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+AudioWriter::~AudioWriter() {
+    if (file != nullptr) sf_close(file);
+}
+
+void AudioWriter::write(const float* interleaved, int64_t frames) {
+    if (sf_writef_float(file, interleaved, frames) != frames)
+        throw RenderError("cannot write " + path + ": " + sf_strerror(file));
+}
+
+void AudioWriter::finish() {
+    sf_write_sync(file);
+    const int error = sf_close(file);
+    file = nullptr;
+    if (error != 0) throw RenderError("cannot write " + path + ": " + sf_error_number(error));
+}

@@ -1,0 +1,54 @@
+// Sound files through libsndfile: reading any format it knows (WAV, FLAC, AIFF, ...) and writing
+// WAV, FLAC or AIFF, chosen by the output file's extension.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+
+class AudioReader {
+public:
+    // Throws RenderError when the file cannot be opened or has more than two channels.
+    explicit AudioReader(const std::string& path);
+    ~AudioReader();
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
+
+    int channels() const { return info.channels; }
+    int sampleRate() const { return info.samplerate; }
+    int format() const { return info.format; }
+    // Frame count, or -1 when the file does not say.
+    int64_t frames() const;
+    // Reads up to `frames` interleaved frames; returns how many were read (0 at the end).
+    int64_t read(float* interleaved, int64_t frames);
+
+private:
+    std::string path;
+    SF_INFO info{};
+    SNDFILE* file = nullptr;
+};
+
+// The output format for a path's extension (.wav, .flac, .aif/.aiff), keeping the input's sample
+// encoding when that format can hold it, else 24-bit PCM. Throws RenderError for other extensions.
+int outputFormatFor(const std::string& path, int inputFormat, int channels, int sampleRate);
+
+// "WAV, 32 bit float" and the like.
+std::string describeFormat(int format);
+
+class AudioWriter {
+public:
+    // Writes into an open file descriptor (which it does not close); throws RenderError.
+    AudioWriter(int descriptor, const std::string& path, int format, int channels, int sampleRate);
+    ~AudioWriter();
+    AudioWriter(const AudioWriter&) = delete;
+    AudioWriter& operator=(const AudioWriter&) = delete;
+
+    void write(const float* interleaved, int64_t frames);
+    // Completes the file's headers; throws RenderError.
+    void finish();
+
+private:
+    std::string path;
+    SNDFILE* file = nullptr;
+};

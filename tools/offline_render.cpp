@@ -1,0 +1,62 @@
+#include "tools/offline_render.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "tools/audio_file.h"
+#include "tools/plugin_instance.h"
+#include "tools/progress_bar.h"
+
+int64_t renderThrough(PluginInstance& plugin, AudioReader& input, AudioWriter& output,
+                      const RenderSettings& settings, ProgressBar& progress) {
+    const int32_t block = settings.blockSize;
+    const int inChannels = input.channels();
+    std::vector<float> readBuffer(static_cast<size_t>(block) * inChannels);
+    std::vector<float> left(block), right(block), outLeft(block), outRight(block);
+    std::vector<float> writeBuffer(static_cast<size_t>(block) * 2);
+    float* inputs[2] = {left.data(), right.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+
+    const int64_t latency = settings.latencyCompensation ? std::max(plugin.latency(), 0) : 0;
+    int64_t toDrop = latency;   // leading output frames that are only the plug-in's delay
+    int64_t toFlush = latency;  // silent frames after the input that push its end out
+    int64_t read = 0, written = 0;
+    bool inputDone = false;
+
+    plugin.start(input.sampleRate(), block);
+    for (;;) {
+        int32_t frames = 0;
+        if (!inputDone) {
+            frames = static_cast<int32_t>(input.read(readBuffer.data(), block));
+            read += frames;
+            inputDone = frames < block;
+            for (int32_t i = 0; i < frames; ++i) {
+                left[i] = readBuffer[static_cast<size_t>(i) * inChannels];
+                right[i] = readBuffer[static_cast<size_t>(i) * inChannels + inChannels - 1];
+            }
+        }
+        // Silence after the input, for the delayed tail.
+        const auto silence = static_cast<int32_t>(std::min<int64_t>(block - frames, toFlush));
+        std::fill_n(left.begin() + frames, silence, 0.0f);
+        std::fill_n(right.begin() + frames, silence, 0.0f);
+        toFlush -= silence;
+        frames += silence;
+        if (frames == 0) break;
+
+        plugin.process(inputs, outputs, frames);
+
+        const auto skip = static_cast<int32_t>(std::min<int64_t>(frames, toDrop));
+        toDrop -= skip;
+        const int32_t keep = frames - skip;
+        for (int32_t i = 0; i < keep; ++i) {
+            writeBuffer[2 * static_cast<size_t>(i)] = outLeft[skip + i];
+            writeBuffer[2 * static_cast<size_t>(i) + 1] = outRight[skip + i];
+        }
+        output.write(writeBuffer.data(), keep);
+        written += keep;
+        progress.update(read);
+    }
+    plugin.stop();
+    progress.finish();
+    return written;
+}

@@ -1,0 +1,98 @@
+#include "tools/parameter_listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "tools/parameter_catalog.h"
+#include "tools/plugin_instance.h"
+
+namespace {
+
+constexpr int kMostValuesListed = 16;
+
+std::string fourCharacters(int32_t id) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((id >> shift) & 0xff);
+        out += (c >= 32 && c < 127) ? c : '?';
+    }
+    return out;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The display text of normalised value v, with the unit label added when the text lacks it.
+std::string displayAt(PluginInstance& plugin, int32_t index, float v) {
+    plugin.setParameter(index, v);
+    std::string text = plugin.parameterDisplay(index);
+    const std::string unit = plugin.parameterLabel(index);
+    if (!unit.empty() && !endsWith(text, unit)) text += " " + unit;
+    return text;
+}
+
+// What values a parameter takes, read from the plug-in itself by moving the parameter over its
+// range and asking for the display text; the value is put back afterwards.
+std::string valuesOf(PluginInstance& plugin, int32_t index) {
+    const float saved = plugin.parameter(index);
+    vst::VstParameterProperties properties{};
+    const bool known = plugin.parameterProperties(index, properties);
+    std::string out;
+    if (known && (properties.flags & vst::kVstParameterIsSwitch) != 0) {
+        out = displayAt(plugin, index, 0.0f) + ", " + displayAt(plugin, index, 1.0f) +
+              " (set 0 or 1)";
+    } else if (known && (properties.flags & vst::kVstParameterUsesIntegerMinMax) != 0 &&
+               properties.maxInteger > properties.minInteger &&
+               properties.maxInteger - properties.minInteger < kMostValuesListed) {
+        const int steps = properties.maxInteger - properties.minInteger;
+        for (int i = 0; i <= steps; ++i) {
+            if (i > 0) out += ", ";
+            out += displayAt(plugin, index, static_cast<float>(i) / static_cast<float>(steps));
+        }
+    } else {
+        out = displayAt(plugin, index, 0.0f) + " to " + displayAt(plugin, index, 1.0f);
+    }
+    plugin.setParameter(index, saved);
+    return out;
+}
+
+std::string padded(const std::string& text, size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+}  // namespace
+
+std::string describePlugin(PluginInstance& plugin) {
+    return plugin.effectName() + " " + std::to_string(plugin.vendorVersion()) + " by " +
+           plugin.vendorName() + " ('" + fourCharacters(plugin.uniqueId()) + "', latency " +
+           std::to_string(plugin.latency()) + " samples) from " + plugin.path();
+}
+
+std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCatalog& catalog) {
+    struct Row {
+        std::string id, name, values, now;
+    };
+    std::vector<Row> rows;
+    size_t idWidth = 2, nameWidth = 4, valuesWidth = 6;
+    for (int32_t i = 0; i < plugin.numParameters(); ++i) {
+        const auto& entry = catalog.entries()[static_cast<size_t>(i)];
+        Row row{entry.id.empty() ? "-" : entry.id, entry.name, valuesOf(plugin, i),
+                displayAt(plugin, i, plugin.parameter(i))};
+        idWidth = std::max(idWidth, row.id.size());
+        nameWidth = std::max(nameWidth, row.name.size());
+        valuesWidth = std::max(valuesWidth, row.values.size());
+        rows.push_back(row);
+    }
+    std::string out = describePlugin(plugin) + "\n\nParameters (--set ID=VALUE):\n";
+    out += "  " + padded("ID", idWidth + 2) + padded("NAME", nameWidth + 2) +
+           padded("VALUES", valuesWidth + 2) + "NOW\n";
+    for (const auto& row : rows)
+        out += "  " + padded(row.id, idWidth + 2) + padded(row.name, nameWidth + 2) +
+               padded(row.values, valuesWidth + 2) + row.now + "\n";
+    out += "\nPresets (--preset NAME or NUMBER):\n";
+    for (int32_t i = 0; i < plugin.numPresets(); ++i)
+        out += "  " + std::to_string(i) + "  " + plugin.presetName(i) + "\n";
+    return out;
+}

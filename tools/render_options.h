@@ -1,0 +1,35 @@
+// The renderer's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/render_error.h"
+
+// A command line that cannot be understood; the renderer adds a pointer to --help.
+struct UsageError : RenderError {
+    using RenderError::RenderError;
+};
+
+struct RenderOptions {
+    std::string plugin;  // empty: the library installed or built next to the renderer
+    std::optional<std::string> preset;
+    std::vector<std::pair<std::string, std::string>> settings;  // id, value in its own units
+    std::string loadState;
+    std::string saveState;
+    int32_t blockSize = 512;
+    bool latencyCompensation = true;
+    bool list = false;
+    bool quiet = false;
+    bool help = false;
+    std::string input;
+    std::string output;
+};
+
+// Throws UsageError.
+RenderOptions parseRenderOptions(int argc, char** argv);
+
+extern const char* const kRenderUsage;
