@@ -53,6 +53,7 @@ public:
     // Receives a present, complete, non-empty extension block being restored. Dispatcher thread.
     virtual void loadExtraState(const uint8_t* data, size_t size);
     // At the end of every accepted state restore, with the extension size (0 when none).
+    // Dispatcher thread.
     virtual void extraStateLoaded(size_t extensionSize);
     // The effect's own display text; false leaves the generic text. Dispatcher thread.
     virtual bool formatParameter(int32_t index, std::string& out, float plain);

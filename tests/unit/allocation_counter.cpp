@@ -5,8 +5,10 @@
 
 namespace {
 thread_local int64_t allocations = 0;
+thread_local int64_t failAt = -1;  // allocation count at which to fail; -1: never
 
 void* allocate(std::size_t size) {
+    if (allocations == failAt) throw std::bad_alloc();
     ++allocations;
     if (void* p = std::malloc(size != 0 ? size : 1)) return p;
     throw std::bad_alloc();
@@ -15,6 +17,9 @@ void* allocate(std::size_t size) {
 
 namespace testing_alloc {
 int64_t allocationsOnThisThread() { return allocations; }
+
+AllocationFailure::AllocationFailure(int64_t allowed) { failAt = allocations + allowed; }
+AllocationFailure::~AllocationFailure() { failAt = -1; }
 }  // namespace testing_alloc
 
 void* operator new(std::size_t size) { return allocate(size); }

@@ -19,4 +19,14 @@ private:
     int64_t start;
 };
 
+// While alive, operator new on this thread succeeds `allowed` more times and then throws
+// std::bad_alloc, to check that running out of memory at any point is handled.
+class AllocationFailure {
+public:
+    explicit AllocationFailure(int64_t allowed);
+    ~AllocationFailure();
+    AllocationFailure(const AllocationFailure&) = delete;
+    AllocationFailure& operator=(const AllocationFailure&) = delete;
+};
+
 }  // namespace testing_alloc
