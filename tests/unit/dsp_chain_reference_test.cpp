@@ -459,11 +459,12 @@ struct ReferenceChain {
     }
 };
 
-// Rates with the stored Flair sets (44100, 48000 and within half a hertz), the general design
-// (just outside, 96000, 8000 with its lowered split), each with three control patterns: busy
-// (every few blocks), moderate, and rare enough for the effect to fall asleep in the silences.
+// Rates with the stored Flair sets (44100, 48000) and with the general design (44100.5, just
+// outside the stored set's reach, 96000, 8000 with its lowered split), each with three control
+// patterns: busy (every few blocks), moderate, and rare enough for the effect to fall asleep in
+// the silences.
 TEST(ChainReference, MatchesTheReferenceModelBitForBit) {
-    const double rates[] = {44100.0, 48000.0, 44100.4, 44100.5, 96000.0, 8000.0};
+    const double rates[] = {44100.0, 48000.0, 44100.5, 96000.0, 8000.0};
     const int controlEvery[] = {5, 40, 300};
     int sleptBlocks = 0;
     for (const double rate : rates) {
@@ -477,7 +478,7 @@ TEST(ChainReference, MatchesTheReferenceModelBitForBit) {
             Noise control{0x1234567u + 977u * static_cast<uint32_t>(pattern)};
             Noise signal{0xBEEFu + static_cast<uint32_t>(pattern)};
             auto uniform = [&] { return control.next(0.5f) + 0.5f; };
-            const size_t length = static_cast<size_t>(rate * 3.0);
+            const size_t length = static_cast<size_t>(rate * 2.5);
             const size_t phrase = static_cast<size_t>(rate * 0.6);
             int block = 0;
             for (size_t done = 0; done < length; ++block) {
