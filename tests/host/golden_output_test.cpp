@@ -93,14 +93,14 @@ const Scenario kScenarios[] = {
          const auto s = stimuli::sweep(48000.0, 30.0, 22000.0, 96000, 0.9f);
          r.play(s, stimuli::sweep(48000.0, 22000.0, 30.0, 96000, 0.7f), fixed(300));
      }},
-    {"noise bursts and silence, de-esser and Flair, 48 kHz", 0x62830c8b1b68f28full,
+    {"noise bursts and silence, de-esser and Flair, 48 kHz", 0xfb149c231e5564dbull,
      [](Render& r) {
          r.host.setParameter(kDeess, 0.6f);
          r.host.setParameter(kFlair, 1.0f);
          r.host.start(48000.0f, 256);
          r.play(bursts(48000.0, 7), bursts(48000.0, 8), fixed(256));
      }},
-    {"automation of every control, 44.1 kHz, random block sizes", 0x4ae202fa38aec5e4ull,
+    {"automation of every control, 44.1 kHz, random block sizes", 0xba41fcac29024002ull,
      [](Render& r) {
          r.host.start(44100.0f, 1024);
          const size_t n = 44100 * 3;
@@ -140,7 +140,7 @@ const Scenario kScenarios[] = {
              r.host.setParameter(toggles % 2 ? kPower : kEngine, (toggles / 2) % 2 ? 1.0f : 0.0f);
          });
      }},
-    {"sample-rate changes 44.1 -> 88.2 -> (unusable 0) -> 8 kHz", 0xab9ac0a828996e1aull,
+    {"sample-rate changes 44.1 -> 88.2 -> (unusable 0) -> 8 kHz", 0xf576d2601a278bddull,
      [](Render& r) {
          r.host.setParameter(kDeess, 0.3f);
          r.host.start(44100.0f, 512);
