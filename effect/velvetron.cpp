@@ -13,6 +13,7 @@
 
 #include "effect/parameter_index.h"
 #include "effect/smoothing.h"
+#include "framework/fma_clones.h"
 #include "framework/portable_math.h"
 
 namespace {
@@ -167,7 +168,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     pushParameters();
 }
 
-void Velvetron::runChain(const float* inL, const float* inR, float* outL, float* outR,
+ZAR_FMA_CLONES void Velvetron::runChain(const float* inL, const float* inR, float* outL, float* outR,
                          int32_t frames, const BlockControls& controls, bool beastMoving,
                          float& sumOut) {
     const float a = controls.smoothing;
