@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/portable_math.h"
+#include "framework/fma_clones.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void BeastDcState::clear() {
     previousOutput = 0.0f;
 }
 
-void beastProcessPair(const BeastSet& set, float R, BeastDcState& dc, float y0, float y1, float& d0, float& d1) {
+ZAR_FMA_CLONES void beastProcessPair(const BeastSet& set, float R, BeastDcState& dc, float y0, float y1, float& d0, float& d1) {
     const float t0 = beastSaturate(set, y0);
     const float t1 = beastSaturate(set, y1);
     d0 = std::fma(R, dc.previousOutput, t0 - dc.previousInput);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effect/beauty_curve.h"
+#include "framework/fma_clones.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ double beautyCurveAt(double m) {
     return a + (x - j) * (beautyCurve[j + 1] - a);
 }
 
-float beautyShape(BeautyChannelState& state, float s, float w, float k, float R) {
+ZAR_FMA_CLONES float beautyShape(BeautyChannelState& state, float s, float w, float k, float R) {
     const float u = s * w;
     const double U = u;
     const double F = beautyAntiderivative(u);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/portable_math.h"
+#include "framework/fma_clones.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ float DeEsser::targetGain(float envelope, float thresholdDb) {
     return zar::math::powf(10.0f, exponent);
 }
 
-void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {
+ZAR_FMA_CLONES void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {
     const float lowL = splitLow(deEssSplit[0], xL);
     const float lowR = splitLow(deEssSplit[1], xR);
     const float highL = xL - lowL;

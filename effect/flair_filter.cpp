@@ -5,6 +5,7 @@
 
 #include "effect/smoothing.h"
 #include "framework/portable_math.h"
+#include "framework/fma_clones.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void FlairFilter::reset(bool on) {
     flairMix = on ? 1.0f : 0.0f;
 }
 
-void FlairFilter::process(float target, float yL, float yR, float& zL, float& zR) {
+ZAR_FMA_CLONES void FlairFilter::process(float target, float yL, float yR, float& zL, float& zR) {
     if (target == 0.0f && flairMix == 0.0f) {
         zL = yL;
         zR = yR;

@@ -15,6 +15,7 @@
 #include "effect/smoothing.h"
 #include "framework/fma_clones.h"
 #include "framework/portable_math.h"
+#include "framework/fma_clones.h"
 
 namespace {
 
