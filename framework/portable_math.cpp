@@ -37,6 +37,21 @@ int integerKind(float y) {
     return (n & 1) != 0 ? 1 : 2;
 }
 
+// The logarithm of a NaN, a negative number, zero or infinity, in any base: true with the
+// answer in `result`; false for a positive finite x, which needs computing.
+bool logOfSpecialValue(float x, float& result) {
+    if (isNaN(x) || x < 0.0f) {
+        result = notANumber;
+    } else if (x == 0.0f) {
+        result = -infinity;
+    } else if (x == infinity) {
+        result = infinity;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // x^y for a positive finite x other than 1 and a finite y.
 float positivePower(float x, float y) {
     const double yd = y;
@@ -76,16 +91,10 @@ float expf(float x) {
 }
 
 float logf(float x) {
-    if (isNaN(x) || x < 0.0f) {
-        return notANumber;
-    }
-    if (x == 0.0f) {
-        return -infinity;
-    }
-    if (x == infinity) {
-        return infinity;
-    }
     float result;
+    if (logOfSpecialValue(x, result)) {
+        return result;
+    }
     if (roundsUnambiguously(kernels::logApprox(x), kernels::fastBound, result)) {
         return result;
     }
@@ -93,16 +102,10 @@ float logf(float x) {
 }
 
 float log10f(float x) {
-    if (isNaN(x) || x < 0.0f) {
-        return notANumber;
-    }
-    if (x == 0.0f) {
-        return -infinity;
-    }
-    if (x == infinity) {
-        return infinity;
-    }
     float result;
+    if (logOfSpecialValue(x, result)) {
+        return result;
+    }
     // The product adds at most two roundings of 2^-53 to the logarithm's error.
     if (roundsUnambiguously(kernels::logApprox(x) * inverseLn10.hi, kernels::fastBound, result)) {
         return result;

@@ -3,7 +3,6 @@
 // Names, labels and display texts are cut at the published 8 characters: hosts size their
 // buffers by that limit, and a longer copy would write past them. Every text of this plug-in's
 // parameters fits except the name "Tube Glow", whose full form the properties' label carries.
-#include <cmath>
 #include <cstring>
 
 #include "host/bounded_copy.h"
@@ -20,8 +19,9 @@ bool validIndex(const zar::Plugin& effect, int32_t index) {
     return index >= 0 && index < effect.numParameters();
 }
 
+// Truncation toward zero; every float in [-2^31, 2^31) fits, anything else (NaN too) gives 0.
 int32_t toInteger(float x) {
-    if (!(std::fabs(x) < 2147483520.0f)) return 0;  // NaN or beyond int32
+    if (!(x >= -2147483648.0f && x < 2147483648.0f)) return 0;
     return static_cast<int32_t>(x);
 }
 

@@ -96,21 +96,32 @@ TEST(DispatcherFramework, CurrentProgramOutsideThePresetsHasNoName) {
 }
 
 TEST(DispatcherFramework, IntegerPropertiesTruncateTowardZero) {
-    auto* effect = new RecordingEffect();
-    zar::ParameterSpec spec;
-    spec.kind = zar::ParameterKind::Integer;
-    spec.name = "Steps";
-    spec.minValue = -3.7f;
-    spec.maxValue = 12.9f;
-    effect->addParameter(spec);
-    Opened opened(effect);
-    vst::VstParameterProperties p;
-    ASSERT_EQ(opened.dispatch(vst::effGetParameterProperties, 0, 0, &p), 1);
-    EXPECT_EQ(p.flags, 0x0A);
-    EXPECT_EQ(p.minInteger, -3);
-    EXPECT_EQ(p.maxInteger, 12);
-    EXPECT_EQ(p.stepInteger, 1);
-    EXPECT_EQ(p.largeStepInteger, 1);
+    // The outermost floats that fit in 32 bits keep their value; beyond them the limit is 0.
+    const struct {
+        float minValue, maxValue;
+        int32_t minInteger, maxInteger;
+    } rows[] = {
+        {-3.7f, 12.9f, -3, 12},
+        {-2147483648.0f, 2147483520.0f, INT32_MIN, 2147483520},
+        {-2147483904.0f, 2147483648.0f, 0, 0},
+    };
+    for (const auto& row : rows) {
+        auto* effect = new RecordingEffect();
+        zar::ParameterSpec spec;
+        spec.kind = zar::ParameterKind::Integer;
+        spec.name = "Steps";
+        spec.minValue = row.minValue;
+        spec.maxValue = row.maxValue;
+        effect->addParameter(spec);
+        Opened opened(effect);
+        vst::VstParameterProperties p;
+        ASSERT_EQ(opened.dispatch(vst::effGetParameterProperties, 0, 0, &p), 1);
+        EXPECT_EQ(p.flags, 0x0A);
+        EXPECT_EQ(p.minInteger, row.minInteger) << row.minValue;
+        EXPECT_EQ(p.maxInteger, row.maxInteger) << row.maxValue;
+        EXPECT_EQ(p.stepInteger, 1);
+        EXPECT_EQ(p.largeStepInteger, 1);
+    }
 }
 
 TEST(DispatcherFramework, InstrumentsAndMidi) {

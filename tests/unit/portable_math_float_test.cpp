@@ -209,7 +209,8 @@ TEST(PortableMathSpecialValues, MatchTheCLibraryConventions) {
         {math::expf(89.0f), inf},           {math::logf(1.0f), 0.0f},
         {math::logf(0.0f), -inf},           {math::logf(inf), inf},
         {math::log10f(1000.0f), 3.0f},      {math::log10f(1e10f), 10.0f},
-        {math::log10f(0.0f), -inf},         {math::powf(10.0f, 2.0f), 100.0f},
+        {math::log10f(0.0f), -inf},         {math::log10f(inf), inf},
+        {math::powf(10.0f, 2.0f), 100.0f},
         {math::powf(10.0f, 0.0f), 1.0f},    {math::powf(2.0f, -3.0f), 0.125f},
         {math::powf(-2.0f, 3.0f), -8.0f},   {math::powf(-2.0f, 2.0f), 4.0f},
         {math::powf(0.0f, -1.0f), inf},     {math::powf(-0.0f, -1.0f), -inf},
@@ -226,6 +227,8 @@ TEST(PortableMathSpecialValues, MatchTheCLibraryConventions) {
         EXPECT_EQ(rows[i].got, rows[i].expected) << "row " << i;
     }
     EXPECT_TRUE(std::isnan(math::logf(-1.0f)));
+    EXPECT_TRUE(std::isnan(math::log10f(-1.0f)));
+    EXPECT_TRUE(std::isnan(math::log10f(NAN)));
     EXPECT_TRUE(std::isnan(math::powf(-8.0f, 1.0f / 3.0f)));
     EXPECT_TRUE(std::isnan(math::expf(NAN)));
     EXPECT_TRUE(std::isnan(math::tanhf(NAN)));
