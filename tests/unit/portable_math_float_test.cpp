@@ -1,5 +1,6 @@
 // The float math functions are correctly rounded over the arguments the plug-in uses, and give
-// the same bits on every build (the sweep hashes are the same on x86-64, 64-bit and 32-bit ARM).
+// the same bits on every build (the sweep hashes are the same on x86-64, 64-bit and 32-bit ARM)
+// and with flush-to-zero on, as in the audio block.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "framework/exp_log_kernels.h"
 #include "framework/float_rounding.h"
 #include "framework/portable_math.h"
+#include "host/fp_mode.h"
 #include "portable_math_reference.h"
 
 namespace {
@@ -143,6 +145,16 @@ TEST_P(FloatFunction, IsCorrectlyRoundedAndTheSameOnEveryBuild) {
     }
     expectCorrectlyRounded(tally);
     EXPECT_EQ(hash.value(), c.expectedHash) << c.name << std::hex << ": 0x" << hash.value();
+
+    // The audio block runs with flush-to-zero; the results must not change there.
+    ResultHash flushedHash;
+    {
+        const host::ScopedFlushToZero flushToZero;
+        for (const float x : c.arguments()) {
+            flushedHash.add(c.function(x));
+        }
+    }
+    EXPECT_EQ(flushedHash.value(), hash.value()) << c.name << " under flush-to-zero";
 }
 
 INSTANTIATE_TEST_SUITE_P(PortableMath, FloatFunction, ::testing::ValuesIn(floatCases),
