@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <random>
 #include <vector>
 
 #include "effect/flair_filter.h"
+#include "unit/test_signals.h"
 
 namespace {
 
@@ -43,14 +43,6 @@ struct ReferenceFilter {
         return static_cast<float>(w);
     }
 };
-
-std::vector<float> noise(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x) v = dist(rng);
-    return x;
-}
 
 }  // namespace
 

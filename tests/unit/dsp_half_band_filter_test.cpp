@@ -3,10 +3,10 @@
 #include <array>
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "effect/half_band_filter.h"
+#include "unit/test_signals.h"
 
 namespace {
 
@@ -36,14 +36,6 @@ double prototypeMagnitude(const std::array<double, 63>& h, double fractionOfHost
         im -= h[j] * std::sin(omega * j);
     }
     return std::hypot(re, im);
-}
-
-std::vector<float> noise(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x) v = dist(rng);
-    return x;
 }
 
 }  // namespace
