@@ -13,6 +13,7 @@
 
 #include "effect/parameter_index.h"
 #include "effect/smoothing.h"
+#include "framework/fma_clones.h"
 #include "framework/portable_math.h"
 #include "framework/fma_clones.h"
 

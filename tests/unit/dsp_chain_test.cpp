@@ -126,18 +126,61 @@ TEST(ChainPower, OffAndSettledIsTheInputDelayedBy31Samples) {
     }
 }
 
-TEST(ChainPower, SwitchingCrossfadesOverTenMilliseconds) {
-    Rig rig(48000.0);
-    rig.render(Stereo::noise(1024), 256);
-    rig.setPlain(kPower, 0.0f);
-    const Stereo in = Stereo::noise(1024, 0.5f, 99);
-    Stereo out(in.size());
-    int32_t rampEnd = -1;
-    for (size_t i = 0; i < in.size(); ++i) {
-        rig.block(&in.left[i], &in.right[i], &out.left[i], &out.right[i], 1);
-        if (rampEnd < 0 && rig.state().powerMix() == 0.0f) rampEnd = static_cast<int32_t>(i);
+// Switches ramp linearly: Power in 10 ms, Engine and Flair in 20 ms, from either end.
+TEST(ChainSwitches, RampOverTheirDurations) {
+    struct Case {
+        const char* name;
+        int32_t index;
+        float from, to;
+        int32_t samples;  // at 48 kHz
+    };
+    const Case cases[] = {
+        {"power off", kPower, 1.0f, 0.0f, 480},   {"power on", kPower, 0.0f, 1.0f, 480},
+        {"to beast", kEngine, 1.0f, 0.0f, 960},   {"to beauty", kEngine, 0.0f, 1.0f, 960},
+        {"flair on", kFlair, 0.0f, 1.0f, 960},    {"flair off", kFlair, 1.0f, 0.0f, 960},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(48000.0);
+        rig.setPlain(c.index, c.from);
+        rig.fx->reset();
+        rig.render(Stereo::noise(1024), 256);
+        rig.setPlain(c.index, c.to);
+        VelvetronInspector s = rig.state();
+        auto mix = [&] {
+            return c.index == kPower ? s.powerMix() : c.index == kEngine ? s.engineMix()
+                                                                         : s.flair().flairMix;
+        };
+        const Stereo in = Stereo::noise(1200, 0.5f, 99);
+        Stereo out(in.size());
+        int32_t reached = -1;
+        float previous = mix();
+        for (size_t i = 0; i < in.size() && reached < 0; ++i) {
+            rig.block(&in.left[i], &in.right[i], &out.left[i], &out.right[i], 1);
+            ASSERT_NE(mix(), previous);  // moves on every sample until it arrives
+            previous = mix();
+            if (mix() == c.to) reached = static_cast<int32_t>(i) + 1;
+        }
+        EXPECT_NEAR(reached, c.samples, 1);
     }
-    EXPECT_NEAR(rampEnd, 480, 1);  // 10 ms at 48 kHz
+}
+
+// A control read at the block start glides from the block's first sample, with a 20 ms one-pole.
+TEST(ChainGlide, DriveGlidesWithATwentyMillisecondTimeConstant) {
+    Rig rig(48000.0);
+    rig.render(Stereo::noise(512), 512);
+    VelvetronInspector s = rig.state();
+    const float from = s.driveGain();
+    rig.setPlain(kDrive, 21.0f);
+    const float target = zar::math::powf(10.0f, 0.05f * 21.0f);
+    const float a = 1.0f - zar::math::expf(-1.0f / (48000.0f * 0.02f));
+    const Stereo in = Stereo::noise(960, 0.5f, 4);
+    Stereo out(in.size());
+    rig.block(&in.left[0], &in.right[0], &out.left[0], &out.right[0], 1);
+    EXPECT_EQ(s.driveGain(), std::fma(a, target - from, from));
+    rig.block(&in.left[1], &in.right[1], &out.left[1], &out.right[1], 959);
+    const float remaining = (target - s.driveGain()) / (target - from);
+    EXPECT_NEAR(remaining, 0.36787944f, 0.002f);  // 960 samples, one time constant: 1/e
 }
 
 // The engine that fades in starts from cleared state: poisoning its frozen state before the
