@@ -6,8 +6,7 @@
 // - the float functions are correctly rounded (round to nearest even) for every argument,
 //   apart from powf results within 2^-90 of a halfway point, which are taken to be exact ties;
 // - the double sin, cos and tan are correctly rounded unless the exact value lies within about
-//   2^-100 of a halfway point between two doubles; the trigonometric functions reduce their
-//   argument exactly for |x| < 1.6e6 (larger arguments give identical but less accurate results).
+//   2^-100 of a halfway point between two doubles, for every finite argument.
 // Denormal results depend on the thread's flush-to-zero mode, as for any arithmetic.
 #pragma once
 

@@ -48,6 +48,21 @@ std::vector<double> quarterCircle() {
     return values;
 }
 
+// Beyond the plug-in's use: doubles from 2^20 to the largest, every few thousand billionth bit
+// pattern, and the double closest to a multiple of pi/2 (6381956970095103 2^797).
+std::vector<double> hugeArguments() {
+    std::vector<double> values;
+    for (std::uint64_t bits = std::bit_cast<std::uint64_t>(0x1p20); bits < 0x7ff0000000000000u;
+         bits += 0x0000e8d4a51000c5u) {
+        values.push_back(std::bit_cast<double>(bits));
+        values.push_back(-std::bit_cast<double>(bits + 1));
+    }
+    values.push_back(0x1.6ac5b262ca1ffp+849);
+    values.push_back(0x1p1023);
+    values.push_back(0x1.fffffffffffffp+1023);
+    return values;
+}
+
 long double sinReference(long double x) { return std::sin(x); }
 long double cosReference(long double x) { return std::cos(x); }
 long double tanReference(long double x) { return std::tan(x); }
@@ -66,6 +81,9 @@ const DoubleCase doubleCases[] = {
     {"sin", fullCircle, math::sin, sinReference, 0xea03fa8df782fc73},
     {"cos", fullCircle, math::cos, cosReference, 0x6977e17f9e0e3be6},
     {"tan", quarterCircle, math::tan, tanReference, 0x6051f22a524549df},
+    {"sin of huge arguments", hugeArguments, math::sin, sinReference, 0xce229f72495cc459},
+    {"cos of huge arguments", hugeArguments, math::cos, cosReference, 0x5235f8a75f2b7c56},
+    {"tan of huge arguments", hugeArguments, math::tan, tanReference, 0x1b4c9076d94ad534},
 };
 
 class DoubleFunction : public ::testing::TestWithParam<DoubleCase> {};
@@ -88,7 +106,13 @@ TEST_P(DoubleFunction, IsCorrectlyRoundedAndTheSameOnEveryBuild) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PortableMath, DoubleFunction, ::testing::ValuesIn(doubleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != 0; ++c) {
+                                 if (*c != ' ') name += *c;
+                             }
+                             return name;
+                         });
 
 TEST(PortableMathTrigonometry, KnownValues) {
     constexpr double pi = std::numbers::pi;
@@ -106,6 +130,9 @@ TEST(PortableMathTrigonometry, KnownValues) {
         {math::sin(pi / 2), 1.0},
         {math::cos(pi), -1.0},
         {math::sin(-pi / 6), -0x1.fffffffffffffp-2},
+        {math::cos(0x1.6ac5b262ca1ffp+849), -0x1.14ae72e6ba22fp-61},  // closest to k pi/2
+        {math::sin(0x1.6ac5b262ca1ffp+849), 1.0},
+        {math::tan(0x1p1023), -0x1.5ce6b4c0d02a3p-1},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(rows[i].got, rows[i].expected) << "row " << i;
