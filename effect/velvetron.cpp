@@ -6,7 +6,6 @@
 // (Power 10 ms, Engine and Flair 20 ms).
 #include "effect/velvetron.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +14,6 @@
 #include "effect/smoothing.h"
 #include "framework/fma_clones.h"
 #include "framework/portable_math.h"
-#include "framework/fma_clones.h"
 
 namespace {
 
