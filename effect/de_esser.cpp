@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/smoothing.h"
 #include "framework/portable_math.h"
 #include "framework/fma_clones.h"
 
@@ -23,8 +24,6 @@ constexpr float kHalfKneeDb = 6.0f;
 constexpr float kMaxCutDb = 12.0f;
 constexpr float kMaxCutExponent = -0.6f;  // 10^-0.6: a 12 dB cut
 constexpr float kGlide = 0.125f;          // 1/8: the gain reaches each target in 8 samples
-
-float onePole(float seconds, float sampleRateF) { return 1.0f - zar::math::expf(-1.0f / (seconds * sampleRateF)); }
 
 // Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
 float splitLow(DeEssSplit& f, float x) {
@@ -52,8 +51,8 @@ void DeEsser::prepare(float sampleRateF) {
         split.a1 = -2.0f * c * n;
         split.a2 = (1.0f - alpha) * n;
     }
-    deEssAttack = onePole(kAttackSeconds, sampleRateF);
-    deEssRelease = onePole(kReleaseSeconds, sampleRateF);
+    deEssAttack = onePoleCoefficient(kAttackSeconds, sampleRateF);
+    deEssRelease = onePoleCoefficient(kReleaseSeconds, sampleRateF);
 }
 
 void DeEsser::reset() {

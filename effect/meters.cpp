@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "effect/parameter_index.h"
+#include "effect/smoothing.h"
 #include "effect/velvetron.h"
 #include "framework/portable_math.h"
 
@@ -19,15 +20,11 @@ constexpr float kVuSeconds = -0.3f;
 constexpr float kGlowThreshold = 0.01f;
 constexpr float kVuThreshold = 0.1f;
 
-float onePole(float seconds, float sampleRateF) {
-    return 1.0f - zar::math::expf(-1.0f / (seconds * sampleRateF));
-}
-
 }  // namespace
 
 void Meters::prepare(float sampleRateF) {
-    glowAttack = onePole(kGlowAttackSeconds, sampleRateF);
-    glowRelease = onePole(kGlowReleaseSeconds, sampleRateF);
+    glowAttack = onePoleCoefficient(kGlowAttackSeconds, sampleRateF);
+    glowRelease = onePoleCoefficient(kGlowReleaseSeconds, sampleRateF);
     meterInterval = static_cast<int32_t>(sampleRateF / 30.0f);
 }
 

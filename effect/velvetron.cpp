@@ -120,7 +120,7 @@ Velvetron::BlockControls Velvetron::readControls() {
     controls.engineTarget =
         static_cast<float>(zar::discreteIndex(parameters[kEngine], cell(kEngine)));
     controls.deessAmount = plainValue(kDeess);
-    controls.smoothing = 1.0f - zar::math::expf(-1.0f / (sampleRateF * kGlideSeconds));
+    controls.smoothing = onePoleCoefficient(kGlideSeconds, sampleRateF);
     controls.beastTargets = beastTargets(driveDb);
     return controls;
 }
