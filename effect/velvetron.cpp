@@ -18,7 +18,7 @@
 namespace {
 
 // Durations of the ramps as float products of milliseconds and 0.001f (one unit in the last
-// place above the float nearest 0.02 and 0.01); the per-block glide uses the float nearest 0.02.
+// place above the float nearest 0.02 and 0.01); the glide uses the float nearest 0.02.
 constexpr float kEngineRampSeconds = 20.0f * 0.001f;
 constexpr float kPowerRampSeconds = 10.0f * 0.001f;
 constexpr float kGlideSeconds = 0.02f;
@@ -77,6 +77,7 @@ void Velvetron::prepare(double rate, int32_t) {
     engineStep = 1.0f / (kEngineRampSeconds * sampleRateF);
     powerStep = 1.0f / (kPowerRampSeconds * sampleRateF);
     dcBlockCoefficient = 1.0f - kTwoPiTimesEight / (2.0f * sampleRateF);
+    glideCoefficient = onePoleCoefficient(kGlideSeconds, sampleRateF);
     meters.prepare(sampleRateF);
     idleSleep.prepare(deEsser.deEssRelease);
     reset();
@@ -120,7 +121,6 @@ Velvetron::BlockControls Velvetron::readControls() {
     controls.engineTarget =
         static_cast<float>(zar::discreteIndex(parameters[kEngine], cell(kEngine)));
     controls.deessAmount = plainValue(kDeess);
-    controls.smoothing = onePoleCoefficient(kGlideSeconds, sampleRateF);
     controls.beastTargets = beastTargets(driveDb);
     return controls;
 }
@@ -150,7 +150,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     }
     // Beast is silent while Beauty alone runs: its set can jump to the targets.
     if (controls.engineTarget == 1.0f && engineMix == 1.0f) beast = controls.beastTargets;
-    const bool beastMoving = anyMoves(beast, controls.beastTargets, controls.smoothing);
+    const bool beastMoving = anyMoves(beast, controls.beastTargets, glideCoefficient);
 
     const bool silent = frames < 1 || IdleSleep::inputSilent(inL, inR, frames);
     if (sleepThroughBlock(silent, outL, outR, frames)) return;
@@ -170,7 +170,7 @@ void Velvetron::process(zar::ProcessContext& context) {
 ZAR_FMA_CLONES void Velvetron::runChain(const float* inL, const float* inR, float* outL, float* outR,
                          int32_t frames, const BlockControls& controls, bool beastMoving,
                          float& sumOut) {
-    const float a = controls.smoothing;
+    const float a = glideCoefficient;
     const float R = dcBlockCoefficient;
     const float deessAmount = controls.deessAmount;
     const float threshold = DeEsser::thresholdDb(deessAmount);
@@ -278,7 +278,7 @@ void Velvetron::recoverFromNonFinite(float* outL, float* outR, int32_t frames, f
 }
 
 bool Velvetron::chainSettled(const BlockControls& controls) const {
-    const float a = controls.smoothing;
+    const float a = glideCoefficient;
     const BeastSet& target = controls.beastTargets;
     return powerMix == controls.powerTarget && engineMix == controls.engineTarget &&
            flairFilter.flairMix == controls.flairTarget &&

@@ -46,7 +46,6 @@ private:
         float powerTarget;
         float engineTarget;
         float deessAmount;
-        float smoothing;  // one-pole coefficient a
         BeastSet beastTargets;
     };
 
@@ -78,6 +77,7 @@ private:
     float engineStep = 0.001f;
     float powerStep = 0.002f;
     float dcBlockCoefficient = 0.9995f;
+    float glideCoefficient = 0.0011f;  // the gains' one-pole a
 
     std::array<HalfBandFilter, 2> interpolators{};
     std::array<HalfBandFilter, 2> beastDecimators{};
