@@ -99,19 +99,19 @@ void Velvetron::reset() {
     clearSignalState();
     meters.reset();
 
-    driveGain = decibelsToGain(plainValue(kDrive));
-    outputGain = decibelsToGain(plainValue(kOutput));
-    beast = beastTargets(plainValue(kDrive));
-
-    const bool flairOn = zar::discreteIndex(parameters[kFlair], cell(kFlair)) != 0;
-    flairFilter.reset(flairOn);
-    powerMix = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0 ? 1.0f : 0.0f;
-    engineMix = static_cast<float>(zar::discreteIndex(parameters[kEngine], cell(kEngine)));
+    // Whatever glides or ramps starts at rest on its target.
+    const BlockControls controls = readControls();
+    driveGain = controls.driveTarget;
+    outputGain = controls.outputTarget;
+    beast = controls.beastTargets;
+    flairFilter.reset(controls.flairTarget != 0.0f);
+    powerMix = controls.powerTarget;
+    engineMix = controls.engineTarget;
 
     idleSleep.reset();
 }
 
-Velvetron::BlockControls Velvetron::readControls() {
+Velvetron::BlockControls Velvetron::readControls() const {
     BlockControls controls{};
     const float driveDb = plainValue(kDrive);
     controls.driveTarget = decibelsToGain(driveDb);

@@ -52,7 +52,7 @@ private:
     void declareParameters();
     void declarePresets();
 
-    BlockControls readControls();
+    BlockControls readControls() const;
     void runChain(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
                   const BlockControls& controls, bool beastMoving, float& sum);
     bool chainSettled(const BlockControls& controls) const;
