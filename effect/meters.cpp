@@ -85,7 +85,7 @@ float Meters::vuCellValue() const {
 // ---- Velvetron's reporting, on the audio thread ----
 
 void Velvetron::updateMeters(int32_t frames, float sum) {
-    const bool powerOn = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0;
+    const bool powerOn = discreteValue(kPower) != 0;
     const Meters::Sends sends = meters.update(frames, sum, powerOn, sampleRateF);
     // setParameter stores the cell and runs parameterChanged; the host hears of it afterwards.
     if (sends.glow && numParameters() > kGlow) {

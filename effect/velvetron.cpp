@@ -116,10 +116,9 @@ Velvetron::BlockControls Velvetron::readControls() const {
     const float driveDb = plainValue(kDrive);
     controls.driveTarget = decibelsToGain(driveDb);
     controls.outputTarget = decibelsToGain(plainValue(kOutput));
-    controls.flairTarget = zar::discreteIndex(parameters[kFlair], cell(kFlair)) != 0 ? 1.0f : 0.0f;
-    controls.powerTarget = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0 ? 1.0f : 0.0f;
-    controls.engineTarget =
-        static_cast<float>(zar::discreteIndex(parameters[kEngine], cell(kEngine)));
+    controls.flairTarget = discreteValue(kFlair) != 0 ? 1.0f : 0.0f;
+    controls.powerTarget = discreteValue(kPower) != 0 ? 1.0f : 0.0f;
+    controls.engineTarget = static_cast<float>(discreteValue(kEngine));
     controls.deessAmount = plainValue(kDeess);
     controls.beastTargets = beastTargets(driveDb);
     return controls;

@@ -61,12 +61,12 @@ bool Velvetron::formatParameter(int32_t index, std::string& out, float plain) {
     const zar::ParameterSpec& spec = parameters[index];
     // Switches and choices show the state the signal chain uses, from the same index rule.
     if (spec.kind == zar::ParameterKind::Toggle) {
-        out = zar::discreteIndex(spec, cell(index)) < 1 ? "Off" : "On";
+        out = discreteValue(index) < 1 ? "Off" : "On";
         return true;
     }
     if (spec.kind == zar::ParameterKind::Choice) {
         if (spec.choices.empty()) return false;
-        out = spec.choices[zar::discreteIndex(spec, cell(index))];
+        out = spec.choices[discreteValue(index)];
         return true;
     }
     char text[32] = {};
