@@ -90,7 +90,7 @@ void Velvetron::clearSignalState() {
     for (DryDelay& delay : dryDelay) delay.clear();
     for (BeastDcState& state : beastDcState) state.clear();
     for (BeautyChannelState& state : beautyState) state.clear();
-    for (auto& channel : flairFilter.states) channel.fill(0.0);
+    flairFilter.clear();
     deEsser.reset();
     meters.glowEnvelope = 0.0f;
 }
