@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/half_band_filter.h"
 #include "effect/parameter_index.h"
 #include "effect/velvetron.h"
 #include "framework/portable_math.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e-10
-constexpr int32_t kLatency = 31;
 
 bool isReadout(int32_t index) { return index == kGlow || index == kVu; }
 
@@ -19,7 +19,7 @@ bool isReadout(int32_t index) { return index == kGlow || index == kVu; }
 void IdleSleep::prepare(float deEssRelease) {
     holdLength = kShortHold;
     const float samples = std::ceil(-kDetectorRange / zar::math::logf(1.0f - deEssRelease));
-    tailLength = static_cast<int32_t>(samples) + kLatency;
+    tailLength = static_cast<int32_t>(samples) + kOversamplerLatency;
 }
 
 void IdleSleep::reset() {
