@@ -19,8 +19,6 @@ static_assert(static_cast<double>(kBeautySlopeF) == kBeautySlope);
 
 void BeautyChannelState::clear() { *this = BeautyChannelState{}; }
 
-float beautyDrive(float driveGain) { return (8.70596f * driveGain) * 0.3548134f; }
-
 float beautyInverse(float w) { return 1.0f / (w * -kBeautySlopeF); }
 
 double beautyAntiderivative(float u) {
