@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/decibels.h"
 #include "effect/parameter_index.h"
 #include "effect/smoothing.h"
 #include "framework/fma_clones.h"
-#include "framework/portable_math.h"
 
 namespace {
 
@@ -26,8 +26,6 @@ static_assert(std::bit_cast<uint32_t>(kEngineRampSeconds) == 0x3CA3D70Bu);
 static_assert(std::bit_cast<uint32_t>(kPowerRampSeconds) == 0x3C23D70Bu);
 static_assert(std::bit_cast<uint32_t>(kGlideSeconds) == 0x3CA3D70Au);
 constexpr float kTwoPiTimesEight = 50.265484f;  // DC blockers' 8 Hz corner, at the doubled rate
-
-float decibelsToGain(float db) { return zar::math::powf(10.0f, 0.05f * db); }
 
 bool wouldMove(float m, float target, float a) { return smoothStep(m, target, a) != m; }
 
