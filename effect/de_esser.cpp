@@ -17,7 +17,6 @@ constexpr float kSqrtTwo = 1.4142f;
 constexpr float kAttackSeconds = 0.5f * 0.001f;
 constexpr float kReleaseSeconds = 60.0f * 0.001f;
 
-constexpr float kDetectorOnAbove = 0.05f;
 constexpr float kSilentLevel = 0.000001f;
 constexpr float kSilentDb = -120.0f;
 constexpr float kHalfKneeDb = 6.0f;
@@ -92,7 +91,7 @@ ZAR_FMA_CLONES void DeEsser::process(float amount, float threshold, float xL, fl
     const float highL = xL - lowL;
     const float highR = xR - lowR;
 
-    if (amount > kDetectorOnAbove) {
+    if (amount > kActiveAbove) {
         const float level = std::max(std::fabs(highL), std::fabs(highR));
         const float c = level > deEssEnvelope ? deEssAttack : deEssRelease;
         deEssEnvelope = deEssEnvelope + c * (level - deEssEnvelope);

@@ -23,6 +23,9 @@ struct DeEsser {
     int32_t deEssPhase = 0;  // 0..7; a new gain target is computed at 0
     float deEssAttack = 0.1f, deEssRelease = 0.001f;
 
+    // Amounts at or below this leave the detector off (and read "Off").
+    static constexpr float kActiveAbove = 0.05f;
+
     // Split coefficients and detector time constants for a sample rate.
     void prepare(float sampleRateF);
     // Envelope 0, gain 1, step 0, phase 0, split states 0.

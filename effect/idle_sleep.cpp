@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/de_esser.h"
 #include "effect/half_band_filter.h"
 #include "effect/parameter_index.h"
 #include "effect/velvetron.h"
@@ -68,7 +69,7 @@ int32_t IdleSleep::wake() {
 
 bool IdleSleep::mayCount(bool silent, float deessAmount) {
     const int32_t hold =
-        (deessAmount > kDeessActive && tailLength > kShortHold) ? tailLength : kShortHold;
+        (deessAmount > DeEsser::kActiveAbove && tailLength > kShortHold) ? tailLength : kShortHold;
     bool ok = true;
     if (hold != holdLength) {
         ok = hold < holdLength;

@@ -23,7 +23,6 @@ struct IdleSleep {
     int32_t tailLength = 8192;
 
     static constexpr int32_t kShortHold = 8192;
-    static constexpr float kDeessActive = 0.05f;
     static constexpr float kSilentPeak = 1e-7f;
     static constexpr float kEnvelopeLimit = 4.0f;
 

@@ -75,7 +75,7 @@ bool Velvetron::formatParameter(int32_t index, std::string& out, float plain) {
         case kOutput: std::snprintf(text, sizeof text, "%+.1f dB", x); break;
         case kDrive: std::snprintf(text, sizeof text, "+%.1f dB", x); break;
         case kDeess:
-            if (plain <= 0.05f)
+            if (plain <= DeEsser::kActiveAbove)
                 std::snprintf(text, sizeof text, "Off");
             else
                 std::snprintf(text, sizeof text, "%.1f", x);
