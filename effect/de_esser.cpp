@@ -96,16 +96,11 @@ ZAR_FMA_CLONES void DeEsser::process(float amount, float threshold, float xL, fl
         const float c = level > deEssEnvelope ? deEssAttack : deEssRelease;
         deEssEnvelope = deEssEnvelope + c * (level - deEssEnvelope);
         if (deEssPhase == 0) deEssStep = (targetGain(deEssEnvelope, threshold) - deEssGain) * kGlide;
-        deEssPhase = deEssPhase == 7 ? 0 : deEssPhase + 1;
     } else {
         deEssEnvelope = 0.0f;
-        if (deEssPhase == 0) {
-            deEssStep = (1.0f - deEssGain) * kGlide;
-            deEssPhase = 1;
-        } else {
-            deEssPhase = deEssPhase == 7 ? 0 : deEssPhase + 1;
-        }
+        if (deEssPhase == 0) deEssStep = (1.0f - deEssGain) * kGlide;
     }
+    deEssPhase = deEssPhase == 7 ? 0 : deEssPhase + 1;
 
     deEssGain += deEssStep;
     yL = std::fma(highL, deEssGain, lowL);
