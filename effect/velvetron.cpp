@@ -25,6 +25,10 @@ constexpr float kGlideSeconds = 0.02f;
 static_assert(std::bit_cast<uint32_t>(kEngineRampSeconds) == 0x3CA3D70Bu);
 static_assert(std::bit_cast<uint32_t>(kPowerRampSeconds) == 0x3C23D70Bu);
 static_assert(std::bit_cast<uint32_t>(kGlideSeconds) == 0x3CA3D70Au);
+// Lowest and highest rate prepare accepts; anything else (zero, negative, not a number) keeps the
+// last accepted rate so no coefficient can turn unstable.
+constexpr double kLowestRate = 1000.0;
+constexpr double kHighestRate = 1000000.0;
 constexpr float kTwoPiTimesEight = 50.265484f;  // DC blockers' 8 Hz corner, at the doubled rate
 
 bool wouldMove(float m, float target, float a) { return smoothStep(m, target, a) != m; }

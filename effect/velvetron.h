@@ -30,11 +30,6 @@ public:
     void extraStateLoaded(size_t extensionSize) override;
     bool formatParameter(int32_t index, std::string& out, float plain) override;
 
-    // Lowest and highest rate prepare accepts; anything else (zero, negative, not a number)
-    // keeps the last accepted rate so no coefficient can turn unstable.
-    static constexpr double kLowestRate = 1000.0;
-    static constexpr double kHighestRate = 1000000.0;
-
 private:
     friend struct VelvetronInspector;  // tests look at the signal state
 
