@@ -49,18 +49,18 @@ float Meters::vuReading(float meanSquare) {
 }
 
 Meters::Sends Meters::update(int32_t frames, float sum, bool powerOn, float sampleRateF) {
-    const float glow = powerOn ? glowReading(glowEnvelope) : 0.0f;
-
     const float c = 1.0f - zar::math::expf(static_cast<float>(frames) / (sampleRateF * kVuSeconds));
     const float meanSquare = sum / static_cast<float>(std::max(frames, 1));
     vuMeanSquare = std::fma(c, meanSquare - vuMeanSquare, vuMeanSquare);
-    const float vu = powerOn ? vuReading(vuMeanSquare) : kVuFloor;
 
     Sends sends;
     meterCountdown -= frames;
     if (meterCountdown > 0) return sends;
     meterCountdown = meterInterval;
 
+    // The readings' logarithms only at the meter interval.
+    const float glow = powerOn ? glowReading(glowEnvelope) : 0.0f;
+    const float vu = powerOn ? vuReading(vuMeanSquare) : kVuFloor;
     if (std::fabs(glow - lastGlowSent) >= kGlowThreshold || (glow == 0.0f && lastGlowSent != 0.0f)) {
         lastGlowSent = glow;
         sends.glow = true;
