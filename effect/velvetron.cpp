@@ -56,12 +56,12 @@ Velvetron::Velvetron() {
     tailSize = 1;
     declareParameters();
     declarePresets();
-    // One design serves all six filters: each channel's interpolator gets the taps, and its two
-    // decimators are copies of that still-clear record.
+    // One design serves all six filters.
+    const std::array<float, 32> taps = designHalfBandTaps();
     for (size_t ch = 0; ch < interpolators.size(); ++ch) {
-        interpolators[ch].taps = designHalfBandTaps();
-        beastDecimators[ch] = interpolators[ch];
-        beautyDecimators[ch] = interpolators[ch];
+        interpolators[ch].taps = taps;
+        beastDecimators[ch].taps = taps;
+        beautyDecimators[ch].taps = taps;
     }
 }
 
