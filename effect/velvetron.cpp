@@ -85,13 +85,21 @@ void Velvetron::prepare(double rate, int32_t) {
     reset();
 }
 
+void Velvetron::clearBeastEngine() {
+    for (HalfBandFilter& filter : beastDecimators) filter.clear();
+    for (BeastDcState& state : beastDcState) state.clear();
+}
+
+void Velvetron::clearBeautyEngine() {
+    for (HalfBandFilter& filter : beautyDecimators) filter.clear();
+    for (BeautyChannelState& state : beautyState) state.clear();
+}
+
 void Velvetron::clearSignalState() {
     for (HalfBandFilter& filter : interpolators) filter.clear();
-    for (HalfBandFilter& filter : beastDecimators) filter.clear();
-    for (HalfBandFilter& filter : beautyDecimators) filter.clear();
+    clearBeastEngine();
+    clearBeautyEngine();
     for (DryDelay& delay : dryDelay) delay.clear();
-    for (BeastDcState& state : beastDcState) state.clear();
-    for (BeautyChannelState& state : beautyState) state.clear();
     flairFilter.clear();
     deEsser.reset();
     meters.glowEnvelope = 0.0f;
@@ -142,11 +150,9 @@ void Velvetron::process(zar::ProcessContext& context) {
     // A crossfade about to start from one pure engine: the engine fading in starts from silence.
     if (engineMix != controls.engineTarget) {
         if (engineMix == 1.0f) {
-            for (HalfBandFilter& filter : beastDecimators) filter.clear();
-            for (BeastDcState& state : beastDcState) state.clear();
+            clearBeastEngine();
         } else if (engineMix == 0.0f) {
-            for (HalfBandFilter& filter : beautyDecimators) filter.clear();
-            for (BeautyChannelState& state : beautyState) state.clear();
+            clearBeautyEngine();
         }
     }
     // Beast is silent while Beauty alone runs: its set can jump to the targets.

@@ -53,6 +53,9 @@ private:
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
     void clearSignalState();
+    // An engine's decimators and DC blockers, so it starts from silence.
+    void clearBeastEngine();
+    void clearBeautyEngine();
 
     // Meters and host reporting (meters.cpp).
     void updateMeters(int32_t frames, float sum);
