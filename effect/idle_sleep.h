@@ -19,8 +19,8 @@ struct IdleSleep {
     std::array<float, kSleepSnapshotSize> sleepSnapshot{};
     int64_t silentRun = 0;
     int64_t skippedWhileAsleep = 0;
-    int32_t holdLength = 8192;
-    int32_t tailLength = 8192;
+    int32_t holdLength = kShortHold;
+    int32_t tailLength = kShortHold;
 
     static constexpr int32_t kShortHold = 8192;
     static constexpr float kSilentPeak = 1e-7f;
