@@ -44,17 +44,16 @@ float IdleSleep::outputPeak(const float* left, const float* right, int32_t frame
     return peak;
 }
 
-bool IdleSleep::snapshotMatches(const std::array<float, kSleepSnapshotSize>& cells,
-                                int32_t count) const {
-    for (int32_t i = 0; i < count; ++i) {
+bool IdleSleep::snapshotMatches(const ControlCells& cells) const {
+    for (int32_t i = 0; i < kNumParameters; ++i) {
         if (!isReadout(i) && sleepSnapshot[i] != cells[i]) return false;
     }
     return true;
 }
 
-void IdleSleep::fallAsleep(const std::array<float, kSleepSnapshotSize>& cells, int32_t count) {
+void IdleSleep::fallAsleep(const ControlCells& cells) {
     asleep = true;
-    for (int32_t i = 0; i < count; ++i) sleepSnapshot[i] = isReadout(i) ? 0.0f : cells[i];
+    for (int32_t i = 0; i < kNumParameters; ++i) sleepSnapshot[i] = isReadout(i) ? 0.0f : cells[i];
 }
 
 int32_t IdleSleep::wake() {
@@ -84,17 +83,15 @@ bool IdleSleep::mayCount(bool silent, float deessAmount) {
 
 // ---- Velvetron's use of it, on the audio thread ----
 
-int32_t Velvetron::currentCells(std::array<float, kSleepSnapshotSize>& cells) const {
-    const int32_t count = std::min(numParameters(), kSleepSnapshotSize);
-    for (int32_t i = 0; i < count; ++i) cells[i] = cell(i);
-    return count;
+ControlCells Velvetron::currentCells() const {
+    ControlCells cells{};
+    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = cell(i);
+    return cells;
 }
 
 bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames) {
     if (silent && idleSleep.asleep) {
-        std::array<float, kSleepSnapshotSize> cells{};
-        const int32_t count = currentCells(cells);
-        if (idleSleep.snapshotMatches(cells, count)) {
+        if (idleSleep.snapshotMatches(currentCells())) {
             idleSleep.skip(frames);
             std::fill_n(outL, std::max(frames, 0), 0.0f);
             std::fill_n(outR, std::max(frames, 0), 0.0f);
@@ -125,7 +122,5 @@ void Velvetron::decideSleep(bool silent, const float* outL, const float* outR, i
         idleSleep.interrupt();
         return;
     }
-    std::array<float, kSleepSnapshotSize> cells{};
-    const int32_t count = currentCells(cells);
-    idleSleep.fallAsleep(cells, count);
+    idleSleep.fallAsleep(currentCells());
 }

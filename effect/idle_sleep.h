@@ -10,13 +10,15 @@
 #include <array>
 #include <cstdint>
 
-constexpr int32_t kSleepSnapshotSize = 8;
+#include "effect/parameter_index.h"
+
+using ControlCells = std::array<float, kNumParameters>;
 
 struct IdleSleep {
     // Glossary: silentRun counts samples of consecutive silent, settled blocks; skippedWhileAsleep
     // the samples skipped since falling asleep; holdLength the hold the previous block used.
     bool asleep = false;
-    std::array<float, kSleepSnapshotSize> sleepSnapshot{};
+    ControlCells sleepSnapshot{};
     int64_t silentRun = 0;
     int64_t skippedWhileAsleep = 0;
     int32_t holdLength = kShortHold;
@@ -34,8 +36,8 @@ struct IdleSleep {
     static float outputPeak(const float* left, const float* right, int32_t frames);
 
     // The controls still match the snapshot taken when sleep began (readouts 5 and 6 excepted).
-    bool snapshotMatches(const std::array<float, kSleepSnapshotSize>& cells, int32_t count) const;
-    void fallAsleep(const std::array<float, kSleepSnapshotSize>& cells, int32_t count);
+    bool snapshotMatches(const ControlCells& cells) const;
+    void fallAsleep(const ControlCells& cells);
     // Counts a skipped block.
     void skip(int32_t frames) { skippedWhileAsleep += frames; }
     // Block start of a processed block: wakes up and returns how far the de-esser's eight-sample

@@ -65,7 +65,7 @@ private:
     bool sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames);
     void decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
                      const BlockControls& controls);
-    int32_t currentCells(std::array<float, kSleepSnapshotSize>& cells) const;
+    ControlCells currentCells() const;
 
     bool extraStateRecognised = false;
 
