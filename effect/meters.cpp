@@ -88,11 +88,11 @@ void Velvetron::updateMeters(int32_t frames, float sum) {
     const bool powerOn = discreteValue(kPower) != 0;
     const Meters::Sends sends = meters.update(frames, sum, powerOn, sampleRateF);
     // setParameter stores the cell and runs parameterChanged; the host hears of it afterwards.
-    if (sends.glow && numParameters() > kGlow) {
+    if (sends.glow) {
         setParameter(kGlow, meters.glowCellValue());
         reportParameter(kGlow);
     }
-    if (sends.vu && numParameters() > kVu) {
+    if (sends.vu) {
         setParameter(kVu, meters.vuCellValue());
         reportParameter(kVu);
     }
@@ -104,6 +104,6 @@ void Velvetron::pushParameters() {
     constexpr int32_t userParameters[] = {kOutput, kDrive, kFlair, kDeess, kPower, kEngine};
     for (const int32_t index : userParameters) {
         if (!hostAttached()) return;
-        if (index < numParameters()) reportParameter(index);
+        reportParameter(index);
     }
 }

@@ -99,7 +99,6 @@ void Velvetron::loadExtraState(const uint8_t* data, size_t size) {
 
 // Only a state carrying Velvetron's mark keeps its engine; any other plays on Beast.
 void Velvetron::extraStateLoaded(size_t extensionSize) {
-    if ((extensionSize == 0 || !extraStateRecognised) && numParameters() >= kNumParameters)
-        setParameter(kEngine, 0.0f);
+    if (extensionSize == 0 || !extraStateRecognised) setParameter(kEngine, 0.0f);
     extraStateRecognised = false;
 }
