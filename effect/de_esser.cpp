@@ -100,7 +100,7 @@ ZAR_FMA_CLONES void DeEsser::process(float amount, float threshold, float xL, fl
         deEssEnvelope = 0.0f;
         if (deEssPhase == 0) deEssStep = (1.0f - deEssGain) * kGlide;
     }
-    deEssPhase = deEssPhase == 7 ? 0 : deEssPhase + 1;
+    deEssPhase = deEssPhase == kCycle - 1 ? 0 : deEssPhase + 1;
 
     deEssGain += deEssStep;
     yL = std::fma(highL, deEssGain, lowL);

@@ -56,14 +56,14 @@ void IdleSleep::fallAsleep(const ControlCells& cells) {
     for (int32_t i = 0; i < kNumParameters; ++i) sleepSnapshot[i] = isReadout(i) ? 0.0f : cells[i];
 }
 
-int32_t IdleSleep::wake() {
+int64_t IdleSleep::wake() {
     if (!asleep) skippedWhileAsleep = 0;
     asleep = false;
-    const int32_t advance = static_cast<int32_t>(skippedWhileAsleep % 8);
+    const int64_t skipped = skippedWhileAsleep;
     // Spent at once: should the effect fall asleep again at the end of this very block, the
     // next wake-up must not advance the cycle by these samples a second time.
     skippedWhileAsleep = 0;
-    return advance;
+    return skipped;
 }
 
 bool IdleSleep::mayCount(bool silent, float deessAmount) {
@@ -101,8 +101,7 @@ bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t
             return true;
         }
     }
-    const int32_t advance = idleSleep.wake();
-    if (advance != 0) deEsser.deEssPhase = (deEsser.deEssPhase + advance) % 8;
+    deEsser.skip(idleSleep.wake());
     return false;
 }
 

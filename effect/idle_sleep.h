@@ -40,9 +40,9 @@ struct IdleSleep {
     void fallAsleep(const ControlCells& cells);
     // Counts a skipped block.
     void skip(int32_t frames) { skippedWhileAsleep += frames; }
-    // Block start of a processed block: wakes up and returns how far the de-esser's eight-sample
-    // cycle must advance for the samples skipped while asleep.
-    int32_t wake();
+    // Block start of a processed block: wakes up and returns the samples skipped while asleep,
+    // by which the de-esser's cycle must move on.
+    int64_t wake();
 
     // Block end, first steps: picks the hold, restarts the count when it grew, and says whether
     // the block can count at all (silent input, hold not longer than before).
