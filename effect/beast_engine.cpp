@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "effect/decibels.h"
 #include "framework/portable_math.h"
 #include "framework/fma_clones.h"
 
@@ -30,8 +31,6 @@ constexpr float kInverseHeadroom = 0.7692308f;  // 1 / 1.3
 constexpr float kHeadroom = 1.3f;
 constexpr float kPadeLimit = 4.97f;
 
-float dbToGain(float db) { return zar::math::powf(10.0f, 0.05f * db); }
-
 }  // namespace
 
 BeastSet beastTargets(float driveDb) {
@@ -48,7 +47,7 @@ BeastSet beastTargets(float driveDb) {
     const float biasTanh = zar::math::tanhf(bias);
     const float slopeNorm = kHeadroom / std::fma(-biasTanh, biasTanh, 1.0f);
 
-    return BeastSet{dbToGain(preDb), dbToGain(makeupDb), bias, biasTanh, slopeNorm};
+    return BeastSet{decibelsToGain(preDb), decibelsToGain(makeupDb), bias, biasTanh, slopeNorm};
 }
 
 float beastTanh(float u) {

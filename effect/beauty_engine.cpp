@@ -11,13 +11,15 @@ namespace {
 // below 9, so j stops at 2047; a NaN also lands on 2047 rather than outside the table.
 int32_t segmentOf(double x) { return x < kBeautyLastSegment ? static_cast<int32_t>(x) : kBeautyLastSegment; }
 
+// The slope as the float stage needs it; it is a float, so nothing is lost.
+constexpr float kBeautySlopeF = static_cast<float>(kBeautySlope);
+static_assert(static_cast<double>(kBeautySlopeF) == kBeautySlope);
+
 }  // namespace
 
 void BeautyChannelState::clear() { *this = BeautyChannelState{}; }
 
-float beautyDrive(float driveGain) { return (8.70596f * driveGain) * 0.3548134f; }
-
-float beautyInverse(float w) { return 1.0f / (w * -2.0001280307769775f); }
+float beautyInverse(float w) { return 1.0f / (w * -kBeautySlopeF); }
 
 double beautyAntiderivative(float u) {
     const double U = u;
@@ -55,7 +57,7 @@ ZAR_FMA_CLONES float beautyShape(BeautyChannelState& state, float s, float w, fl
                                                : beautyCurveAt((state.previousInput + U) * 0.5);
     state.previousInput = U;
     state.previousIntegral = F;
-    const float o = k * static_cast<float>(std::fma(U, -2.0001280307769775, g));
+    const float o = k * static_cast<float>(std::fma(U, -kBeautySlope, g));
     const float y = std::fma(R, state.dcPreviousOutput, o - state.dcPreviousInput);
     state.dcPreviousInput = o;
     state.dcPreviousOutput = y;

@@ -23,7 +23,7 @@ struct BeautyChannelState {
 };
 
 // w = (8.70596 x driveGain) x 0.3548134: about +18.80 dB and -9 dB.
-float beautyDrive(float driveGain);
+inline float beautyDrive(float driveGain) { return (8.70596f * driveGain) * 0.3548134f; }
 // k = 1/(w x -kBeautySlope), in float.
 float beautyInverse(float w);
 // One doubled-rate sample s through the curve and the DC blocker with coefficient R.

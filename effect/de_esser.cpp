@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/smoothing.h"
 #include "framework/portable_math.h"
 #include "framework/fma_clones.h"
 
@@ -16,15 +17,12 @@ constexpr float kSqrtTwo = 1.4142f;
 constexpr float kAttackSeconds = 0.5f * 0.001f;
 constexpr float kReleaseSeconds = 60.0f * 0.001f;
 
-constexpr float kDetectorOnAbove = 0.05f;
 constexpr float kSilentLevel = 0.000001f;
 constexpr float kSilentDb = -120.0f;
 constexpr float kHalfKneeDb = 6.0f;
 constexpr float kMaxCutDb = 12.0f;
 constexpr float kMaxCutExponent = -0.6f;  // 10^-0.6: a 12 dB cut
 constexpr float kGlide = 0.125f;          // 1/8: the gain reaches each target in 8 samples
-
-float onePole(float seconds, float sampleRateF) { return 1.0f - zar::math::expf(-1.0f / (seconds * sampleRateF)); }
 
 // Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
 float splitLow(DeEssSplit& f, float x) {
@@ -52,8 +50,8 @@ void DeEsser::prepare(float sampleRateF) {
         split.a1 = -2.0f * c * n;
         split.a2 = (1.0f - alpha) * n;
     }
-    deEssAttack = onePole(kAttackSeconds, sampleRateF);
-    deEssRelease = onePole(kReleaseSeconds, sampleRateF);
+    deEssAttack = onePoleCoefficient(kAttackSeconds, sampleRateF);
+    deEssRelease = onePoleCoefficient(kReleaseSeconds, sampleRateF);
 }
 
 void DeEsser::reset() {
@@ -93,21 +91,16 @@ ZAR_FMA_CLONES void DeEsser::process(float amount, float threshold, float xL, fl
     const float highL = xL - lowL;
     const float highR = xR - lowR;
 
-    if (amount > kDetectorOnAbove) {
+    if (amount > kActiveAbove) {
         const float level = std::max(std::fabs(highL), std::fabs(highR));
         const float c = level > deEssEnvelope ? deEssAttack : deEssRelease;
         deEssEnvelope = deEssEnvelope + c * (level - deEssEnvelope);
         if (deEssPhase == 0) deEssStep = (targetGain(deEssEnvelope, threshold) - deEssGain) * kGlide;
-        deEssPhase = deEssPhase == 7 ? 0 : deEssPhase + 1;
     } else {
         deEssEnvelope = 0.0f;
-        if (deEssPhase == 0) {
-            deEssStep = (1.0f - deEssGain) * kGlide;
-            deEssPhase = 1;
-        } else {
-            deEssPhase = deEssPhase == 7 ? 0 : deEssPhase + 1;
-        }
+        if (deEssPhase == 0) deEssStep = (1.0f - deEssGain) * kGlide;
     }
+    deEssPhase = deEssPhase == kCycle - 1 ? 0 : deEssPhase + 1;
 
     deEssGain += deEssStep;
     yL = std::fma(highL, deEssGain, lowL);

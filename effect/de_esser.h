@@ -20,8 +20,13 @@ struct DeEssSplit {
 struct DeEsser {
     std::array<DeEssSplit, 2> deEssSplit{};
     float deEssEnvelope = 0.0f, deEssGain = 1.0f, deEssStep = 0.0f;
-    int32_t deEssPhase = 0;  // 0..7; a new gain target is computed at 0
+    int32_t deEssPhase = 0;  // 0 .. kCycle-1; a new gain target is computed at 0
     float deEssAttack = 0.1f, deEssRelease = 0.001f;
+
+    // Amounts at or below this leave the detector off (and read "Off").
+    static constexpr float kActiveAbove = 0.05f;
+    // Samples per gain target.
+    static constexpr int32_t kCycle = 8;
 
     // Split coefficients and detector time constants for a sample rate.
     void prepare(float sampleRateF);
@@ -32,6 +37,10 @@ struct DeEsser {
     // Gain for an envelope level against a threshold (the target the glide heads for).
     static float targetGain(float envelope, float thresholdDb);
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
+    // Moves the gain-target cycle on by samples that were skipped rather than processed.
+    void skip(int64_t samples) {
+        deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
+    }
     // Detector silent and the gain resting at 1.
     bool atRest() const;
 };

@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 
+#include "effect/half_band_filter.h"
+
 struct DryDelay {
     static constexpr int32_t kSize = 64;
     static constexpr int32_t kMask = kSize - 1;
-    static constexpr int32_t kReadOffset = kSize - 31;
+    static constexpr int32_t kReadOffset = kSize - kOversamplerLatency;
 
     std::array<float, kSize> ring{};
     int32_t writeIndex = 0;

@@ -62,8 +62,12 @@ void FlairFilter::prepare(double rate, float sampleRateF) {
     flairStep = 1.0f / (kRampSeconds * sampleRateF);
 }
 
-void FlairFilter::reset(bool on) {
+void FlairFilter::clear() {
     for (auto& channel : states) channel.fill(0.0);
+}
+
+void FlairFilter::reset(bool on) {
+    clear();
     flairMix = on ? 1.0f : 0.0f;
 }
 
@@ -74,9 +78,7 @@ ZAR_FMA_CLONES void FlairFilter::process(float target, float yL, float yR, float
         return;
     }
     // Starting from fully dry: whatever the states held from the last run is stale.
-    if (flairMix == 0.0f) {
-        for (auto& channel : states) channel.fill(0.0);
-    }
+    if (flairMix == 0.0f) clear();
     flairMix = rampToward(flairMix, target, flairStep);
 
     const float y[2] = {yL, yR};

@@ -19,6 +19,8 @@ struct FlairFilter {
 
     // Coefficients for the rate as the host gave it (double) and the crossfade step (float rate).
     void prepare(double rate, float sampleRateF);
+    // States to zero; the crossfade stays where it is.
+    void clear();
     // States to zero; the crossfade rests at the switch position.
     void reset(bool on);
     // One stereo sample; target is 1 (on) or 0 (off). Off and settled passes y through untouched.

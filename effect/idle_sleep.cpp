@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/de_esser.h"
+#include "effect/half_band_filter.h"
 #include "effect/parameter_index.h"
 #include "effect/velvetron.h"
 #include "framework/portable_math.h"
@@ -10,7 +12,6 @@
 namespace {
 
 constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e-10
-constexpr int32_t kLatency = 31;
 
 bool isReadout(int32_t index) { return index == kGlow || index == kVu; }
 
@@ -19,7 +20,7 @@ bool isReadout(int32_t index) { return index == kGlow || index == kVu; }
 void IdleSleep::prepare(float deEssRelease) {
     holdLength = kShortHold;
     const float samples = std::ceil(-kDetectorRange / zar::math::logf(1.0f - deEssRelease));
-    tailLength = static_cast<int32_t>(samples) + kLatency;
+    tailLength = static_cast<int32_t>(samples) + kOversamplerLatency;
 }
 
 void IdleSleep::reset() {
@@ -43,32 +44,31 @@ float IdleSleep::outputPeak(const float* left, const float* right, int32_t frame
     return peak;
 }
 
-bool IdleSleep::snapshotMatches(const std::array<float, kSleepSnapshotSize>& cells,
-                                int32_t count) const {
-    for (int32_t i = 0; i < count; ++i) {
+bool IdleSleep::snapshotMatches(const ControlCells& cells) const {
+    for (int32_t i = 0; i < kNumParameters; ++i) {
         if (!isReadout(i) && sleepSnapshot[i] != cells[i]) return false;
     }
     return true;
 }
 
-void IdleSleep::fallAsleep(const std::array<float, kSleepSnapshotSize>& cells, int32_t count) {
+void IdleSleep::fallAsleep(const ControlCells& cells) {
     asleep = true;
-    for (int32_t i = 0; i < count; ++i) sleepSnapshot[i] = isReadout(i) ? 0.0f : cells[i];
+    for (int32_t i = 0; i < kNumParameters; ++i) sleepSnapshot[i] = isReadout(i) ? 0.0f : cells[i];
 }
 
-int32_t IdleSleep::wake() {
+int64_t IdleSleep::wake() {
     if (!asleep) skippedWhileAsleep = 0;
     asleep = false;
-    const int32_t advance = static_cast<int32_t>(skippedWhileAsleep % 8);
+    const int64_t skipped = skippedWhileAsleep;
     // Spent at once: should the effect fall asleep again at the end of this very block, the
     // next wake-up must not advance the cycle by these samples a second time.
     skippedWhileAsleep = 0;
-    return advance;
+    return skipped;
 }
 
 bool IdleSleep::mayCount(bool silent, float deessAmount) {
     const int32_t hold =
-        (deessAmount > kDeessActive && tailLength > kShortHold) ? tailLength : kShortHold;
+        (deessAmount > DeEsser::kActiveAbove && tailLength > kShortHold) ? tailLength : kShortHold;
     bool ok = true;
     if (hold != holdLength) {
         ok = hold < holdLength;
@@ -83,17 +83,15 @@ bool IdleSleep::mayCount(bool silent, float deessAmount) {
 
 // ---- Velvetron's use of it, on the audio thread ----
 
-int32_t Velvetron::currentCells(std::array<float, kSleepSnapshotSize>& cells) const {
-    const int32_t count = std::min(numParameters(), kSleepSnapshotSize);
-    for (int32_t i = 0; i < count; ++i) cells[i] = cell(i);
-    return count;
+ControlCells Velvetron::currentCells() const {
+    ControlCells cells{};
+    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = cell(i);
+    return cells;
 }
 
 bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames) {
     if (silent && idleSleep.asleep) {
-        std::array<float, kSleepSnapshotSize> cells{};
-        const int32_t count = currentCells(cells);
-        if (idleSleep.snapshotMatches(cells, count)) {
+        if (idleSleep.snapshotMatches(currentCells())) {
             idleSleep.skip(frames);
             std::fill_n(outL, std::max(frames, 0), 0.0f);
             std::fill_n(outR, std::max(frames, 0), 0.0f);
@@ -103,8 +101,7 @@ bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t
             return true;
         }
     }
-    const int32_t advance = idleSleep.wake();
-    if (advance != 0) deEsser.deEssPhase = (deEsser.deEssPhase + advance) % 8;
+    deEsser.skip(idleSleep.wake());
     return false;
 }
 
@@ -124,7 +121,5 @@ void Velvetron::decideSleep(bool silent, const float* outL, const float* outR, i
         idleSleep.interrupt();
         return;
     }
-    std::array<float, kSleepSnapshotSize> cells{};
-    const int32_t count = currentCells(cells);
-    idleSleep.fallAsleep(cells, count);
+    idleSleep.fallAsleep(currentCells());
 }

@@ -10,20 +10,21 @@
 #include <array>
 #include <cstdint>
 
-constexpr int32_t kSleepSnapshotSize = 8;
+#include "effect/parameter_index.h"
+
+using ControlCells = std::array<float, kNumParameters>;
 
 struct IdleSleep {
     // Glossary: silentRun counts samples of consecutive silent, settled blocks; skippedWhileAsleep
     // the samples skipped since falling asleep; holdLength the hold the previous block used.
     bool asleep = false;
-    std::array<float, kSleepSnapshotSize> sleepSnapshot{};
+    ControlCells sleepSnapshot{};
     int64_t silentRun = 0;
     int64_t skippedWhileAsleep = 0;
-    int32_t holdLength = 8192;
-    int32_t tailLength = 8192;
+    int32_t holdLength = kShortHold;
+    int32_t tailLength = kShortHold;
 
     static constexpr int32_t kShortHold = 8192;
-    static constexpr float kDeessActive = 0.05f;
     static constexpr float kSilentPeak = 1e-7f;
     static constexpr float kEnvelopeLimit = 4.0f;
 
@@ -35,13 +36,13 @@ struct IdleSleep {
     static float outputPeak(const float* left, const float* right, int32_t frames);
 
     // The controls still match the snapshot taken when sleep began (readouts 5 and 6 excepted).
-    bool snapshotMatches(const std::array<float, kSleepSnapshotSize>& cells, int32_t count) const;
-    void fallAsleep(const std::array<float, kSleepSnapshotSize>& cells, int32_t count);
+    bool snapshotMatches(const ControlCells& cells) const;
+    void fallAsleep(const ControlCells& cells);
     // Counts a skipped block.
     void skip(int32_t frames) { skippedWhileAsleep += frames; }
-    // Block start of a processed block: wakes up and returns how far the de-esser's eight-sample
-    // cycle must advance for the samples skipped while asleep.
-    int32_t wake();
+    // Block start of a processed block: wakes up and returns the samples skipped while asleep,
+    // by which the de-esser's cycle must move on.
+    int64_t wake();
 
     // Block end, first steps: picks the hold, restarts the count when it grew, and says whether
     // the block can count at all (silent input, hold not longer than before).

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "effect/parameter_index.h"
+#include "effect/smoothing.h"
 #include "effect/velvetron.h"
 #include "framework/portable_math.h"
 
@@ -19,15 +20,11 @@ constexpr float kVuSeconds = -0.3f;
 constexpr float kGlowThreshold = 0.01f;
 constexpr float kVuThreshold = 0.1f;
 
-float onePole(float seconds, float sampleRateF) {
-    return 1.0f - zar::math::expf(-1.0f / (seconds * sampleRateF));
-}
-
 }  // namespace
 
 void Meters::prepare(float sampleRateF) {
-    glowAttack = onePole(kGlowAttackSeconds, sampleRateF);
-    glowRelease = onePole(kGlowReleaseSeconds, sampleRateF);
+    glowAttack = onePoleCoefficient(kGlowAttackSeconds, sampleRateF);
+    glowRelease = onePoleCoefficient(kGlowReleaseSeconds, sampleRateF);
     meterInterval = static_cast<int32_t>(sampleRateF / 30.0f);
 }
 
@@ -52,18 +49,18 @@ float Meters::vuReading(float meanSquare) {
 }
 
 Meters::Sends Meters::update(int32_t frames, float sum, bool powerOn, float sampleRateF) {
-    const float glow = powerOn ? glowReading(glowEnvelope) : 0.0f;
-
     const float c = 1.0f - zar::math::expf(static_cast<float>(frames) / (sampleRateF * kVuSeconds));
     const float meanSquare = sum / static_cast<float>(std::max(frames, 1));
     vuMeanSquare = std::fma(c, meanSquare - vuMeanSquare, vuMeanSquare);
-    const float vu = powerOn ? vuReading(vuMeanSquare) : kVuFloor;
 
     Sends sends;
     meterCountdown -= frames;
     if (meterCountdown > 0) return sends;
     meterCountdown = meterInterval;
 
+    // The readings' logarithms only at the meter interval.
+    const float glow = powerOn ? glowReading(glowEnvelope) : 0.0f;
+    const float vu = powerOn ? vuReading(vuMeanSquare) : kVuFloor;
     if (std::fabs(glow - lastGlowSent) >= kGlowThreshold || (glow == 0.0f && lastGlowSent != 0.0f)) {
         lastGlowSent = glow;
         sends.glow = true;
@@ -88,14 +85,14 @@ float Meters::vuCellValue() const {
 // ---- Velvetron's reporting, on the audio thread ----
 
 void Velvetron::updateMeters(int32_t frames, float sum) {
-    const bool powerOn = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0;
+    const bool powerOn = discreteValue(kPower) != 0;
     const Meters::Sends sends = meters.update(frames, sum, powerOn, sampleRateF);
     // setParameter stores the cell and runs parameterChanged; the host hears of it afterwards.
-    if (sends.glow && numParameters() > kGlow) {
+    if (sends.glow) {
         setParameter(kGlow, meters.glowCellValue());
         reportParameter(kGlow);
     }
-    if (sends.vu && numParameters() > kVu) {
+    if (sends.vu) {
         setParameter(kVu, meters.vuCellValue());
         reportParameter(kVu);
     }
@@ -107,6 +104,6 @@ void Velvetron::pushParameters() {
     constexpr int32_t userParameters[] = {kOutput, kDrive, kFlair, kDeess, kPower, kEngine};
     for (const int32_t index : userParameters) {
         if (!hostAttached()) return;
-        if (index < numParameters()) reportParameter(index);
+        reportParameter(index);
     }
 }

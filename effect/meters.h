@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/beauty_engine.h"
+
 struct Meters {
     // Glossary: glowEnvelope is the drive-scaled peak follower of the de-essed signal;
     // vuMeanSquare the block-integrated output power; last*Sent what the host was last told.
@@ -42,7 +44,7 @@ struct Meters {
 
     // Drive scale of the envelope: the Beast drive, or the Beauty drive times 0.325.
     static float glowScale(float driveGain, float engineMix) {
-        return engineMix < 0.5f ? driveGain : ((8.70596f * driveGain) * 0.3548134f) * 0.325f;
+        return engineMix < 0.5f ? driveGain : beautyDrive(driveGain) * 0.325f;
     }
     static float glowStep(float envelope, float yL, float yR, float scale, float attack,
                           float release) {

@@ -6,30 +6,30 @@
 // (Power 10 ms, Engine and Flair 20 ms).
 #include "effect/velvetron.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "effect/decibels.h"
 #include "effect/parameter_index.h"
 #include "effect/smoothing.h"
-#include "framework/fma_clones.h"
-#include "framework/portable_math.h"
 #include "framework/fma_clones.h"
 
 namespace {
 
 // Durations of the ramps as float products of milliseconds and 0.001f (one unit in the last
-// place above the float nearest 0.02 and 0.01); the per-block glide uses the float nearest 0.02.
+// place above the float nearest 0.02 and 0.01); the glide uses the float nearest 0.02.
 constexpr float kEngineRampSeconds = 20.0f * 0.001f;
 constexpr float kPowerRampSeconds = 10.0f * 0.001f;
 constexpr float kGlideSeconds = 0.02f;
 static_assert(std::bit_cast<uint32_t>(kEngineRampSeconds) == 0x3CA3D70Bu);
 static_assert(std::bit_cast<uint32_t>(kPowerRampSeconds) == 0x3C23D70Bu);
 static_assert(std::bit_cast<uint32_t>(kGlideSeconds) == 0x3CA3D70Au);
+// Lowest and highest rate prepare accepts; anything else (zero, negative, not a number) keeps the
+// last accepted rate so no coefficient can turn unstable.
+constexpr double kLowestRate = 1000.0;
+constexpr double kHighestRate = 1000000.0;
 constexpr float kTwoPiTimesEight = 50.265484f;  // DC blockers' 8 Hz corner, at the doubled rate
-
-float decibelsToGain(float db) { return zar::math::powf(10.0f, 0.05f * db); }
 
 bool wouldMove(float m, float target, float a) { return smoothStep(m, target, a) != m; }
 
@@ -56,12 +56,12 @@ Velvetron::Velvetron() {
     tailSize = 1;
     declareParameters();
     declarePresets();
-    // One design serves all six filters: each channel's interpolator gets the taps, and its two
-    // decimators are copies of that still-clear record.
+    // One design serves all six filters.
+    const std::array<float, 32> taps = designHalfBandTaps();
     for (size_t ch = 0; ch < interpolators.size(); ++ch) {
-        interpolators[ch].taps = designHalfBandTaps();
-        beastDecimators[ch] = interpolators[ch];
-        beautyDecimators[ch] = interpolators[ch];
+        interpolators[ch].taps = taps;
+        beastDecimators[ch].taps = taps;
+        beautyDecimators[ch].taps = taps;
     }
 }
 
@@ -79,19 +79,28 @@ void Velvetron::prepare(double rate, int32_t) {
     engineStep = 1.0f / (kEngineRampSeconds * sampleRateF);
     powerStep = 1.0f / (kPowerRampSeconds * sampleRateF);
     dcBlockCoefficient = 1.0f - kTwoPiTimesEight / (2.0f * sampleRateF);
+    glideCoefficient = onePoleCoefficient(kGlideSeconds, sampleRateF);
     meters.prepare(sampleRateF);
     idleSleep.prepare(deEsser.deEssRelease);
     reset();
 }
 
+void Velvetron::clearBeastEngine() {
+    for (HalfBandFilter& filter : beastDecimators) filter.clear();
+    for (BeastDcState& state : beastDcState) state.clear();
+}
+
+void Velvetron::clearBeautyEngine() {
+    for (HalfBandFilter& filter : beautyDecimators) filter.clear();
+    for (BeautyChannelState& state : beautyState) state.clear();
+}
+
 void Velvetron::clearSignalState() {
     for (HalfBandFilter& filter : interpolators) filter.clear();
-    for (HalfBandFilter& filter : beastDecimators) filter.clear();
-    for (HalfBandFilter& filter : beautyDecimators) filter.clear();
+    clearBeastEngine();
+    clearBeautyEngine();
     for (DryDelay& delay : dryDelay) delay.clear();
-    for (BeastDcState& state : beastDcState) state.clear();
-    for (BeautyChannelState& state : beautyState) state.clear();
-    for (auto& channel : flairFilter.states) channel.fill(0.0);
+    flairFilter.clear();
     deEsser.reset();
     meters.glowEnvelope = 0.0f;
 }
@@ -100,29 +109,27 @@ void Velvetron::reset() {
     clearSignalState();
     meters.reset();
 
-    driveGain = decibelsToGain(plainValue(kDrive));
-    outputGain = decibelsToGain(plainValue(kOutput));
-    beast = beastTargets(plainValue(kDrive));
-
-    const bool flairOn = zar::discreteIndex(parameters[kFlair], cell(kFlair)) != 0;
-    flairFilter.reset(flairOn);
-    powerMix = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0 ? 1.0f : 0.0f;
-    engineMix = static_cast<float>(zar::discreteIndex(parameters[kEngine], cell(kEngine)));
+    // Whatever glides or ramps starts at rest on its target.
+    const BlockControls controls = readControls();
+    driveGain = controls.driveTarget;
+    outputGain = controls.outputTarget;
+    beast = controls.beastTargets;
+    flairFilter.reset(controls.flairTarget != 0.0f);
+    powerMix = controls.powerTarget;
+    engineMix = controls.engineTarget;
 
     idleSleep.reset();
 }
 
-Velvetron::BlockControls Velvetron::readControls() {
+Velvetron::BlockControls Velvetron::readControls() const {
     BlockControls controls{};
     const float driveDb = plainValue(kDrive);
     controls.driveTarget = decibelsToGain(driveDb);
     controls.outputTarget = decibelsToGain(plainValue(kOutput));
-    controls.flairTarget = zar::discreteIndex(parameters[kFlair], cell(kFlair)) != 0 ? 1.0f : 0.0f;
-    controls.powerTarget = zar::discreteIndex(parameters[kPower], cell(kPower)) != 0 ? 1.0f : 0.0f;
-    controls.engineTarget =
-        static_cast<float>(zar::discreteIndex(parameters[kEngine], cell(kEngine)));
+    controls.flairTarget = discreteValue(kFlair) != 0 ? 1.0f : 0.0f;
+    controls.powerTarget = discreteValue(kPower) != 0 ? 1.0f : 0.0f;
+    controls.engineTarget = static_cast<float>(discreteValue(kEngine));
     controls.deessAmount = plainValue(kDeess);
-    controls.smoothing = 1.0f - zar::math::expf(-1.0f / (sampleRateF * kGlideSeconds));
     controls.beastTargets = beastTargets(driveDb);
     return controls;
 }
@@ -143,16 +150,14 @@ void Velvetron::process(zar::ProcessContext& context) {
     // A crossfade about to start from one pure engine: the engine fading in starts from silence.
     if (engineMix != controls.engineTarget) {
         if (engineMix == 1.0f) {
-            for (HalfBandFilter& filter : beastDecimators) filter.clear();
-            for (BeastDcState& state : beastDcState) state.clear();
+            clearBeastEngine();
         } else if (engineMix == 0.0f) {
-            for (HalfBandFilter& filter : beautyDecimators) filter.clear();
-            for (BeautyChannelState& state : beautyState) state.clear();
+            clearBeautyEngine();
         }
     }
     // Beast is silent while Beauty alone runs: its set can jump to the targets.
     if (controls.engineTarget == 1.0f && engineMix == 1.0f) beast = controls.beastTargets;
-    const bool beastMoving = anyMoves(beast, controls.beastTargets, controls.smoothing);
+    const bool beastMoving = anyMoves(beast, controls.beastTargets, glideCoefficient);
 
     const bool silent = frames < 1 || IdleSleep::inputSilent(inL, inR, frames);
     if (sleepThroughBlock(silent, outL, outR, frames)) return;
@@ -172,7 +177,7 @@ void Velvetron::process(zar::ProcessContext& context) {
 ZAR_FMA_CLONES void Velvetron::runChain(const float* inL, const float* inR, float* outL, float* outR,
                          int32_t frames, const BlockControls& controls, bool beastMoving,
                          float& sumOut) {
-    const float a = controls.smoothing;
+    const float a = glideCoefficient;
     const float R = dcBlockCoefficient;
     const float deessAmount = controls.deessAmount;
     const float threshold = DeEsser::thresholdDb(deessAmount);
@@ -280,7 +285,7 @@ void Velvetron::recoverFromNonFinite(float* outL, float* outR, int32_t frames, f
 }
 
 bool Velvetron::chainSettled(const BlockControls& controls) const {
-    const float a = controls.smoothing;
+    const float a = glideCoefficient;
     const BeastSet& target = controls.beastTargets;
     return powerMix == controls.powerTarget && engineMix == controls.engineTarget &&
            flairFilter.flairMix == controls.flairTarget &&

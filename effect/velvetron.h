@@ -30,11 +30,6 @@ public:
     void extraStateLoaded(size_t extensionSize) override;
     bool formatParameter(int32_t index, std::string& out, float plain) override;
 
-    // Lowest and highest rate prepare accepts; anything else (zero, negative, not a number)
-    // keeps the last accepted rate so no coefficient can turn unstable.
-    static constexpr double kLowestRate = 1000.0;
-    static constexpr double kHighestRate = 1000000.0;
-
 private:
     friend struct VelvetronInspector;  // tests look at the signal state
 
@@ -46,19 +41,21 @@ private:
         float powerTarget;
         float engineTarget;
         float deessAmount;
-        float smoothing;  // one-pole coefficient a
         BeastSet beastTargets;
     };
 
     void declareParameters();
     void declarePresets();
 
-    BlockControls readControls();
+    BlockControls readControls() const;
     void runChain(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
                   const BlockControls& controls, bool beastMoving, float& sum);
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
     void clearSignalState();
+    // An engine's decimators and DC blockers, so it starts from silence.
+    void clearBeastEngine();
+    void clearBeautyEngine();
 
     // Meters and host reporting (meters.cpp).
     void updateMeters(int32_t frames, float sum);
@@ -68,7 +65,7 @@ private:
     bool sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames);
     void decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
                      const BlockControls& controls);
-    int32_t currentCells(std::array<float, kSleepSnapshotSize>& cells) const;
+    ControlCells currentCells() const;
 
     bool extraStateRecognised = false;
 
@@ -78,6 +75,7 @@ private:
     float engineStep = 0.001f;
     float powerStep = 0.002f;
     float dcBlockCoefficient = 0.9995f;
+    float glideCoefficient = 0.0011f;  // the gains' one-pole a
 
     std::array<HalfBandFilter, 2> interpolators{};
     std::array<HalfBandFilter, 2> beastDecimators{};

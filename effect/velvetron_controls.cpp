@@ -61,12 +61,12 @@ bool Velvetron::formatParameter(int32_t index, std::string& out, float plain) {
     const zar::ParameterSpec& spec = parameters[index];
     // Switches and choices show the state the signal chain uses, from the same index rule.
     if (spec.kind == zar::ParameterKind::Toggle) {
-        out = zar::discreteIndex(spec, cell(index)) < 1 ? "Off" : "On";
+        out = discreteValue(index) < 1 ? "Off" : "On";
         return true;
     }
     if (spec.kind == zar::ParameterKind::Choice) {
         if (spec.choices.empty()) return false;
-        out = spec.choices[zar::discreteIndex(spec, cell(index))];
+        out = spec.choices[discreteValue(index)];
         return true;
     }
     char text[32] = {};
@@ -75,7 +75,7 @@ bool Velvetron::formatParameter(int32_t index, std::string& out, float plain) {
         case kOutput: std::snprintf(text, sizeof text, "%+.1f dB", x); break;
         case kDrive: std::snprintf(text, sizeof text, "+%.1f dB", x); break;
         case kDeess:
-            if (plain <= 0.05f)
+            if (plain <= DeEsser::kActiveAbove)
                 std::snprintf(text, sizeof text, "Off");
             else
                 std::snprintf(text, sizeof text, "%.1f", x);
@@ -99,7 +99,6 @@ void Velvetron::loadExtraState(const uint8_t* data, size_t size) {
 
 // Only a state carrying Velvetron's mark keeps its engine; any other plays on Beast.
 void Velvetron::extraStateLoaded(size_t extensionSize) {
-    if ((extensionSize == 0 || !extraStateRecognised) && numParameters() >= kNumParameters)
-        setParameter(kEngine, 0.0f);
+    if (extensionSize == 0 || !extraStateRecognised) setParameter(kEngine, 0.0f);
     extraStateRecognised = false;
 }

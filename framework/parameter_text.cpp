@@ -1,9 +1,9 @@
 // Texts of parameter values: the generic text every spec can give, the display text that prefers
 // the effect's own, and host text turned back into a value.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "framework/plugin.h"
 
@@ -55,12 +55,9 @@ bool Plugin::setParameterText(int32_t index, const char* text) {
     const ParameterSpec& spec = parameters[index];
     float plain = 0.0f;
     if (spec.kind == ParameterKind::Choice) {
-        const size_t length = std::strlen(text);
-        size_t choice = 0;
-        while (choice < spec.choices.size() && spec.choices[choice].compare(0, std::string::npos, text, length) != 0)
-            ++choice;
-        if (choice == spec.choices.size()) return false;
-        plain = static_cast<float>(choice);
+        const auto choice = std::find(spec.choices.begin(), spec.choices.end(), text);
+        if (choice == spec.choices.end()) return false;
+        plain = static_cast<float>(choice - spec.choices.begin());
     } else {
         char* end = nullptr;
         const double number = std::strtod(text, &end);

@@ -69,6 +69,9 @@ public:
     void setParameterPlain(int32_t index, float plain);
     // toPlain of the cell; the caller passes a valid index.
     float plainValue(int32_t index) const;
+    // discreteIndex of the cell (a switch's 0 or 1, a choice's number); the caller passes a
+    // valid index.
+    int32_t discreteValue(int32_t index) const;
     int32_t numParameters() const { return static_cast<int32_t>(parameters.size()); }
 
     // Texts (dispatcher thread). The display text is the effect's own, else the generic one; the

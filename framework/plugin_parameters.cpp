@@ -44,4 +44,8 @@ void Plugin::setParameterPlain(int32_t index, float plain) {
 
 float Plugin::plainValue(int32_t index) const { return parameters[index].toPlain(cell(index)); }
 
+int32_t Plugin::discreteValue(int32_t index) const {
+    return discreteIndex(parameters[index], cell(index));
+}
+
 }  // namespace zar

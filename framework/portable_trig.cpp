@@ -133,9 +133,9 @@ Double2 cosKernel(Double2 r) {
 
 bool isFinite(double x) { return x - x == 0.0; }
 
-Double2 sinAccurate(double x) {
-    const auto [r, quadrant] = reduce(x);
-    switch (quadrant) {
+// sin(r + quadrant pi/2).
+Double2 sinInQuadrant(Double2 r, int quadrant) {
+    switch (quadrant & 3) {
         case 0: return sinKernel(r);
         case 1: return cosKernel(r);
         case 2: return dd::negate(sinKernel(r));
@@ -143,14 +143,15 @@ Double2 sinAccurate(double x) {
     }
 }
 
+Double2 sinAccurate(double x) {
+    const auto [r, quadrant] = reduce(x);
+    return sinInQuadrant(r, quadrant);
+}
+
+// cos x = sin(x + pi/2): one quadrant on.
 Double2 cosAccurate(double x) {
     const auto [r, quadrant] = reduce(x);
-    switch (quadrant) {
-        case 0: return cosKernel(r);
-        case 1: return dd::negate(sinKernel(r));
-        case 2: return dd::negate(cosKernel(r));
-        default: return sinKernel(r);
-    }
+    return sinInQuadrant(r, quadrant + 1);
 }
 
 double roundToDouble(Double2 v) { return v.hi + v.lo; }

@@ -11,7 +11,8 @@ namespace {
 
 bool isInput(const float* buffer, float* const* inputs, int32_t numInputs) {
     if (inputs == nullptr) return false;
-    return std::find(inputs, inputs + std::max(numInputs, 0), buffer) != inputs + std::max(numInputs, 0);
+    float* const* end = inputs + std::max(numInputs, 0);
+    return std::find(inputs, end, buffer) != end;
 }
 
 // Outputs that are not also inputs start the block silent; in-place buffers keep their input.

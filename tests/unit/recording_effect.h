@@ -68,8 +68,6 @@ public:
     }
     void extraStateLoaded(size_t size) override { extensionSizes.push_back(size); }
 
-    float cellValue(int32_t index) const { return cell(index); }
-
     std::vector<std::string> log;
     std::vector<PrepareCall> prepares;
     std::vector<zar::ProcessContext> contexts;
