@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "tools/render_error.h"
@@ -30,6 +31,59 @@ std::string formatName(int format) {
     return formatInfo.name;
 }
 
+uint32_t littleEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+int bytesPerSample(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0;
+    }
+}
+
+// libsndfile quietly shortens the frame count of a cut-short WAV or AIFF file to what it holds;
+// the header's own promise comes from its data chunk (WAV) or COMM chunk (AIFF). Other formats
+// keep their promise in libsndfile's count. -1 when the header cannot be read.
+int64_t headerFrames(const std::string& path, const SF_INFO& info) {
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF)
+        return info.frames;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return -1;
+    unsigned char header[12];
+    int64_t frames = -1;
+    const bool wav = major != SF_FORMAT_AIFF;
+    if (std::fread(header, 1, sizeof header, file) == sizeof header) {
+        unsigned char chunk[8];
+        // Chunks are walked by their stated sizes; the fields wanted sit in the first bytes.
+        while (std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {
+            const uint32_t size = wav ? littleEndian32(chunk + 4) : bigEndian32(chunk + 4);
+            if (wav && std::memcmp(chunk, "data", 4) == 0) {
+                const int frameBytes = bytesPerSample(info.format) * info.channels;
+                if (frameBytes > 0) frames = size / frameBytes;
+                break;
+            }
+            if (!wav && std::memcmp(chunk, "COMM", 4) == 0) {
+                unsigned char comm[6];
+                if (std::fread(comm, 1, sizeof comm, file) == sizeof comm) frames = bigEndian32(comm + 2);
+                break;
+            }
+            if (std::fseek(file, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) break;
+        }
+    }
+    std::fclose(file);
+    return frames;
+}
+
 }  // namespace
 
 AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
@@ -46,6 +100,7 @@ AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
         throw RenderError("cannot render " + path + ": it has " + std::to_string(count) +
                           " channels; mono and stereo files are supported");
     }
+    if (info.seekable) promised = headerFrames(path, info);
 }
 
 AudioReader::~AudioReader() {
@@ -55,9 +110,14 @@ AudioReader::~AudioReader() {
 int64_t AudioReader::frames() const { return info.seekable ? info.frames : -1; }
 
 int64_t AudioReader::read(float* interleaved, int64_t count) {
+    if (ended) return 0;
     const sf_count_t got = sf_readf_float(file, interleaved, count);
-    if (got < count && sf_error(file) != SF_ERR_NO_ERROR)
-        throw RenderError("cannot read " + path + ": " + sf_strerror(file));
+    if (got < count && sf_error(file) != SF_ERR_NO_ERROR) {
+        if (delivered + got == 0) throw RenderError("cannot read " + path + ": " + sf_strerror(file));
+        problem = sf_strerror(file);
+        ended = true;
+    }
+    delivered += got;
     return got;
 }
 
@@ -70,12 +130,16 @@ int outputFormatFor(const std::string& path, int inputFormat, int channels, int 
     else
         throw RenderError("cannot write " + path +
                           ": unknown output format (use .wav, .flac or .aiff)");
+    // Float data in a WAV file belongs in the extensible header, which readers expect for it.
+    const int encoding = inputFormat & SF_FORMAT_SUBMASK;
+    if (major == SF_FORMAT_WAV && (encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE))
+        major = SF_FORMAT_WAVEX;
     SF_INFO probe{};
     probe.channels = channels;
     probe.samplerate = sampleRate;
     probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
     if (sf_format_check(&probe)) return probe.format;
-    probe.format = major | SF_FORMAT_PCM_24;
+    probe.format = (major == SF_FORMAT_WAVEX ? SF_FORMAT_WAV : major) | SF_FORMAT_PCM_24;
     if (sf_format_check(&probe)) return probe.format;
     throw RenderError("cannot write " + path + ": the format does not take " +
                       std::to_string(channels) + " channels at " + std::to_string(sampleRate) +

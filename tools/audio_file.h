@@ -20,11 +20,20 @@ public:
     int format() const { return info.format; }
     // Frame count, or -1 when the file does not say.
     int64_t frames() const;
-    // Reads up to `frames` interleaved frames; returns how many were read (0 at the end).
+    // The frame count the file's header promises, which a cut-short file does not hold; -1 when
+    // unknown.
+    int64_t promisedFrames() const { return promised; }
+    // Reads up to `frames` interleaved frames; returns how many were read (0 at the end). Data
+    // that cannot be decoded past the start ends the input; readProblem() then says why.
     int64_t read(float* interleaved, int64_t frames);
+    const std::string& readProblem() const { return problem; }
 
 private:
     std::string path;
+    int64_t promised = -1;
+    int64_t delivered = 0;
+    bool ended = false;
+    std::string problem;
     SF_INFO info{};
     SNDFILE* file = nullptr;
 };

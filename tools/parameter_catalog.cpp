@@ -21,20 +21,31 @@ std::string folded(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> stateChunkIds(const std::vector<uint8_t>& chunk) {
+std::optional<std::vector<StateChunkEntry>> stateChunkEntries(const std::vector<uint8_t>& chunk) {
     if (chunk.size() < 12 || std::memcmp(chunk.data(), "MPCP", 4) != 0) return std::nullopt;
     const uint32_t version = readLittleEndian32(chunk.data() + 4);
     const uint32_t count = readLittleEndian32(chunk.data() + 8);
     const size_t valueBytes = version >= 2 ? 8 : 4;
-    std::vector<std::string> ids;
+    std::vector<StateChunkEntry> entries;
     size_t p = 12;
     for (uint32_t i = 0; i < count; ++i) {
         if (p >= chunk.size()) return std::nullopt;
         const size_t length = chunk[p];
         if (p + 1 + length + valueBytes > chunk.size()) return std::nullopt;
-        ids.emplace_back(reinterpret_cast<const char*>(chunk.data() + p + 1), length);
+        const uint32_t bits = readLittleEndian32(chunk.data() + p + 1 + length);
+        float plain = 0.0f;
+        std::memcpy(&plain, &bits, sizeof plain);
+        entries.push_back({std::string(reinterpret_cast<const char*>(chunk.data() + p + 1), length), plain});
         p += 1 + length + valueBytes;
     }
+    return entries;
+}
+
+std::optional<std::vector<std::string>> stateChunkIds(const std::vector<uint8_t>& chunk) {
+    const auto entries = stateChunkEntries(chunk);
+    if (!entries) return std::nullopt;
+    std::vector<std::string> ids;
+    for (const auto& entry : *entries) ids.push_back(entry.id);
     return ids;
 }
 

@@ -15,6 +15,13 @@ class PluginInstance;
 // not in that format.
 std::optional<std::vector<std::string>> stateChunkIds(const std::vector<uint8_t>& chunk);
 
+struct StateChunkEntry {
+    std::string id;
+    float plain;
+};
+// The same entries with their plain values.
+std::optional<std::vector<StateChunkEntry>> stateChunkEntries(const std::vector<uint8_t>& chunk);
+
 struct ParameterEntry {
     std::string id;    // empty when the plug-in's chunk does not tell
     std::string name;  // display name

@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "tools/parameter_catalog.h"
+#include "tools/parameter_values.h"
 #include "tools/plugin_instance.h"
 
 namespace {
-
-constexpr int kMostValuesListed = 16;
 
 std::string fourCharacters(int32_t id) {
     std::string out;
@@ -25,6 +24,7 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 // The display text of normalised value v, with the unit label added when the text lacks it.
+// The display text of normalised value v, with the unit label added when the text lacks it.
 std::string displayAt(PluginInstance& plugin, int32_t index, float v) {
     plugin.setParameter(index, v);
     std::string text = plugin.parameterDisplay(index);
@@ -33,39 +33,20 @@ std::string displayAt(PluginInstance& plugin, int32_t index, float v) {
     return text;
 }
 
-// What values a parameter takes, read from the plug-in itself by moving the parameter over its
-// range and asking for the display text; the value is put back afterwards.
-std::string valuesOf(PluginInstance& plugin, int32_t index) {
-    const float saved = plugin.parameter(index);
-    vst::VstParameterProperties properties{};
-    const bool known = plugin.parameterProperties(index, properties);
-    std::string out;
-    if (known && (properties.flags & vst::kVstParameterIsSwitch) != 0) {
-        out = displayAt(plugin, index, 0.0f) + ", " + displayAt(plugin, index, 1.0f) +
-              " (set 0 or 1)";
-    } else if (known && (properties.flags & vst::kVstParameterUsesIntegerMinMax) != 0 &&
-               properties.maxInteger > properties.minInteger &&
-               properties.maxInteger - properties.minInteger < kMostValuesListed) {
-        const int steps = properties.maxInteger - properties.minInteger;
-        for (int i = 0; i <= steps; ++i) {
-            if (i > 0) out += ", ";
-            out += displayAt(plugin, index, static_cast<float>(i) / static_cast<float>(steps));
-        }
-    } else {
-        out = displayAt(plugin, index, 0.0f) + " to " + displayAt(plugin, index, 1.0f);
-    }
-    plugin.setParameter(index, saved);
-    return out;
-}
-
 std::string padded(const std::string& text, size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
 }  // namespace
 
+std::string versionText(int32_t vendorVersion) {
+    // Thousands, hundreds and tens: 2100 reads 2.1.0.
+    return std::to_string(vendorVersion / 1000) + "." + std::to_string(vendorVersion / 100 % 10) +
+           "." + std::to_string(vendorVersion / 10 % 10);
+}
+
 std::string describePlugin(PluginInstance& plugin) {
-    return plugin.effectName() + " " + std::to_string(plugin.vendorVersion()) + " by " +
+    return plugin.effectName() + " " + versionText(plugin.vendorVersion()) + " by " +
            plugin.vendorName() + " ('" + fourCharacters(plugin.uniqueId()) + "', latency " +
            std::to_string(plugin.latency()) + " samples) from " + plugin.path();
 }
@@ -78,8 +59,8 @@ std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCata
     size_t idWidth = 2, nameWidth = 4, valuesWidth = 6;
     for (int32_t i = 0; i < plugin.numParameters(); ++i) {
         const auto& entry = catalog.entries()[static_cast<size_t>(i)];
-        Row row{entry.id.empty() ? "-" : entry.id, entry.name, valuesOf(plugin, i),
-                displayAt(plugin, i, plugin.parameter(i))};
+        Row row{entry.id.empty() ? "-" : entry.id, entry.name,
+                readParameterValues(plugin, i).listing, displayAt(plugin, i, plugin.parameter(i))};
         idWidth = std::max(idWidth, row.id.size());
         nameWidth = std::max(nameWidth, row.name.size());
         valuesWidth = std::max(valuesWidth, row.values.size());

@@ -1,19 +1,26 @@
-// A one-line progress bar on stderr for long renders, drawn only when stderr is a terminal.
+// A one-line progress display on stderr: a bar, the time so far, the estimated time left and the
+// speed against real time. Drawn only when stderr is a terminal and the render is not quiet, and
+// only once a render has run long enough to be worth watching.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 class ProgressBar {
 public:
-    // total: frames to render; shown only when it is known and `worthShowing`.
-    ProgressBar(int64_t total, bool worthShowing);
+    // total: frames to render (unknown when negative); sampleRate gives the speed.
+    ProgressBar(int64_t total, int sampleRate, bool wanted);
     ~ProgressBar();
     void update(int64_t done);
-    // Clears the bar so that what follows starts on a clean line.
+    // Clears the line so that what follows starts on a clean line.
     void finish();
 
 private:
+    using Clock = std::chrono::steady_clock;
     int64_t total;
-    bool visible;
-    int lastPercent = -1;
+    double sampleRate;
+    bool enabled;
+    bool drawn = false;
+    Clock::time_point started = Clock::now();
+    Clock::time_point lastDrawn{};
 };

@@ -1,13 +1,13 @@
 // velvetron-render: an offline host. Loads the plug-in, applies a saved state, a preset and
 // parameter settings, and renders a sound file through it block by block.
-#include <stdlib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -19,54 +19,57 @@
 #include "tools/output_file.h"
 #include "tools/parameter_catalog.h"
 #include "tools/parameter_listing.h"
+#include "tools/parameter_values.h"
 #include "tools/plugin_instance.h"
+#include "tools/plugin_search.h"
 #include "tools/progress_bar.h"
 #include "tools/render_error.h"
 #include "tools/render_options.h"
+#include "tools/state_check.h"
 
 namespace {
 
 constexpr const char* kProgram = "velvetron-render";
 constexpr const char* kLibraryName = "Velvetron.so";
-constexpr int kProgressFromSeconds = 20;
-
-std::string executableDirectory() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return {};
-    path[length] = '\0';
-    std::string text = path;
-    return text.substr(0, text.find_last_of('/'));
-}
-
-// Next to the program in a build tree, in ../lib/vst of an installed prefix, else where the
-// build that made this program put the library.
-std::string defaultPluginPath() {
-    std::vector<std::string> candidates;
-    const std::string dir = executableDirectory();
-    if (!dir.empty()) {
-        candidates.push_back(dir + "/" + kLibraryName);
-        candidates.push_back(dir + "/../lib/vst/" + kLibraryName);
-    }
-#ifdef VELVETRON_BUILT_LIBRARY
-    candidates.push_back(VELVETRON_BUILT_LIBRARY);
-#endif
-    for (const auto& path : candidates) {
-        if (access(path.c_str(), R_OK) != 0) continue;
-        char resolved[PATH_MAX];
-        return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
-    }
-    throw RenderError(std::string("no ") + kLibraryName +
-                      " found next to this program; give one with --plugin PATH");
-}
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw RenderError("cannot read state " + path);
+    if (!in) throw RenderError("cannot read state " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    if (in.bad()) throw RenderError("cannot read state " + path);
+    if (in.bad()) throw RenderError("cannot read state " + path + ": " + std::strerror(errno));
     return bytes;
+}
+
+// Said before the format is chosen, so that a folder is not reported as an unknown format.
+void refuseDirectory(const std::string& path) {
+    struct stat status {};
+    if ((stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) ||
+        (!path.empty() && path.back() == '/'))
+        throw RenderError("cannot write " + path + ": it is a folder; give a file name such as " +
+                          (path.back() == '/' ? path : path + "/") + "out.wav");
+}
+
+// A cut-short file: its header promises more frames than it holds, or its data ends in
+// something that cannot be decoded.
+std::string describeShortfall(const std::string& path, int64_t promised, int64_t rendered,
+                              int sampleRate, const std::string& problem) {
+    auto seconds = [sampleRate](int64_t frames) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(frames) / sampleRate);
+        return std::string(text);
+    };
+    std::string text = path + " is cut short: ";
+    if (promised > rendered)
+        text += "its header promises " + std::to_string(promised) + " frames (" + seconds(promised) +
+                ") but only " + std::to_string(rendered) + " are there; rendered those, " +
+                std::to_string(promised - rendered) + " frames (" + seconds(promised - rendered) +
+                ") are missing";
+    else
+        text += "rendered the first " + std::to_string(rendered) + " frames (" + seconds(rendered) +
+                ")";
+    if (!problem.empty()) text += " (" + problem + ")";
+    return text;
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
@@ -99,8 +102,13 @@ std::string applySettings(PluginInstance& plugin, const ParameterCatalog& catalo
     std::string done;
     auto note = [&done](const std::string& what) { done += (done.empty() ? "" : "; ") + what; };
     if (!options.loadState.empty()) {
-        if (!plugin.loadState(readWholeFile(options.loadState)))
-            throw RenderError("the plug-in refused the state in " + options.loadState);
+        const std::vector<uint8_t> state = readWholeFile(options.loadState);
+        const std::string problem = stateProblem(state, plugin.saveState());
+        if (!problem.empty())
+            throw RenderError("cannot use state " + options.loadState + ": " + problem);
+        if (!plugin.loadState(state))
+            throw RenderError("cannot use state " + options.loadState +
+                              ": the plug-in refused it");
         note("state from " + options.loadState);
     }
     if (options.preset) {
@@ -113,9 +121,15 @@ std::string applySettings(PluginInstance& plugin, const ParameterCatalog& catalo
         if (!index)
             throw RenderError("unknown parameter " + quoted(key) + " (parameters: " +
                               catalog.keys() + ")");
-        if (!plugin.setParameterText(*index, value))
-            throw RenderError("the plug-in refused " + key + "=" + value +
-                              " (see --list for its values)");
+        const ParameterValues values = readParameterValues(plugin, *index);
+        const auto setting = interpretValue(values, value);
+        const bool accepted = setting && (setting->normalised
+                                              ? (plugin.setParameter(*index, *setting->normalised), true)
+                                              : plugin.setParameterText(*index, setting->plainText));
+        if (!accepted)
+            throw RenderError("refused " + key + "=" + value + ": " +
+                              catalog.entries()[static_cast<size_t>(*index)].name + " takes " +
+                              values.accepted());
         note(key + " = " + plugin.parameterDisplay(*index));
     }
     return done.empty() ? "plug-in defaults" : done;
@@ -134,7 +148,9 @@ int run(const RenderOptions& options) {
     auto say = [&options](const std::string& line) {
         if (!options.quiet) std::printf("%s\n", line.c_str());
     };
-    PluginInstance plugin(options.plugin.empty() ? defaultPluginPath() : options.plugin);
+    PluginInstance plugin(options.plugin.empty()
+                              ? findPlugin(pluginSearchOfThisProcess(kLibraryName))
+                              : options.plugin);
     const ParameterCatalog catalog(plugin);
     const std::string settings = applySettings(plugin, catalog, options);
 
@@ -148,6 +164,7 @@ int run(const RenderOptions& options) {
     int outputFormat = 0;
     if (!options.input.empty()) {
         input = std::make_unique<AudioReader>(options.input);
+        refuseDirectory(options.output);
         outputFormat = outputFormatFor(options.output, input->format(), 2, input->sampleRate());
         refuseToOverwrite(options.input, options.output, "output");
     }
@@ -164,13 +181,17 @@ int run(const RenderOptions& options) {
         OutputFile file(options.output);
         AudioWriter writer(file.descriptor(), options.output, outputFormat, 2,
                            input->sampleRate());
-        ProgressBar progress(input->frames(),
-                             input->frames() > int64_t{kProgressFromSeconds} * input->sampleRate());
+        ProgressBar progress(input->frames(), input->sampleRate(), !options.quiet);
         const RenderSettings render{options.blockSize, options.latencyCompensation};
         const int64_t frames = renderThrough(plugin, *input, writer, render, progress);
         writer.finish();
         if (!options.saveState.empty()) writeWholeFile(options.saveState, state.data(), state.size());
         file.commit();
+        if (input->promisedFrames() > frames || !input->readProblem().empty())
+            std::fprintf(stderr, "%s: warning: %s\n", kProgram,
+                         describeShortfall(options.input, input->promisedFrames(), frames,
+                                           input->sampleRate(), input->readProblem())
+                             .c_str());
         say("rendered: " + options.input + " (" + describeInput(*input) + ")");
         say("      to: " + options.output + " (" + describeFormat(outputFormat) + ", stereo, " +
             std::to_string(frames) + " frames, block size " + std::to_string(options.blockSize) +
@@ -197,6 +218,10 @@ int main(int argc, char** argv) {
         const RenderOptions options = parseRenderOptions(argc, argv);
         if (options.help) {
             std::printf("%s", kRenderUsage);
+            return 0;
+        }
+        if (options.version) {
+            std::printf("%s %s\n", kProgram, kRenderVersion);
             return 0;
         }
         return run(options);

@@ -4,8 +4,12 @@
 #include <cstdlib>
 #include <string_view>
 
+const char* const kRenderVersion = VELVETRON_VERSION;
+
 const char* const kRenderUsage =
-    R"(Usage: velvetron-render [OPTIONS] INPUT OUTPUT
+    "velvetron-render " VELVETRON_VERSION R"(, the offline host of the Velvetron plug-in
+
+Usage: velvetron-render [OPTIONS] INPUT OUTPUT
        velvetron-render [OPTIONS] --list
        velvetron-render [OPTIONS] --save-state FILE
 
@@ -17,7 +21,9 @@ and never replaces INPUT.
 
 Options:
   --preset NAME|NUMBER   select a factory preset (see --list)
-  --set ID=VALUE         set a parameter in its own units, e.g. --set drive=12 --set engine=Beast
+  --set ID=VALUE         set a parameter to a value as --list shows it, in its own units and
+                         words, any case: drive=12, output=-3dB, glow=50, engine=beauty,
+                         flair=on, deess=off; a choice also by its index (engine=0)
                          (repeatable; applied after --load-state and --preset, in order)
   --load-state FILE      restore a saved plug-in state first
   --save-state FILE      save the plug-in state after the settings above
@@ -26,10 +32,16 @@ Options:
   --no-latency-compensation
                          keep the plug-in's delay (by default it is trimmed from the start and
                          the tail is flushed, so the output lines up with the input)
-  --plugin PATH          the plug-in library (default: Velvetron.so next to this program or
-                         in ../lib/vst, else the one this program was built with)
-  -q, --quiet            print nothing but errors
+  --plugin PATH          the plug-in library; without it Velvetron.so is looked for where
+                         hosts look: beside this program (a build folder), the folders in
+                         LXVST_PATH (else VST_PATH), ~/.vst, /usr/local/lib/vst,
+                         /usr/lib/vst, then ../lib/vst from this program; the one loaded
+                         is named in the report
+  -q, --quiet            print nothing but errors (no progress display, no report)
   -h, --help             show this help
+  --version              show the version
+
+On a terminal a progress display shows the time so far, the time left and the speed.
 )";
 
 namespace {
@@ -105,11 +117,14 @@ RenderOptions parseRenderOptions(int argc, char** argv) {
         } else if (name == "--help" || name == "-h") {
             noValue();
             options.help = true;
+        } else if (name == "--version") {
+            noValue();
+            options.version = true;
         } else {
             throw UsageError("unknown option " + name);
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (positional.size() == 2) {
         options.input = positional[0];
         options.output = positional[1];

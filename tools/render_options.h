@@ -15,7 +15,7 @@ struct UsageError : RenderError {
 };
 
 struct RenderOptions {
-    std::string plugin;  // empty: the library installed or built next to the renderer
+    std::string plugin;  // empty: looked for where hosts look
     std::optional<std::string> preset;
     std::vector<std::pair<std::string, std::string>> settings;  // id, value in its own units
     std::string loadState;
@@ -25,6 +25,7 @@ struct RenderOptions {
     bool list = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
     std::string input;
     std::string output;
 };
@@ -33,3 +34,4 @@ struct RenderOptions {
 RenderOptions parseRenderOptions(int argc, char** argv);
 
 extern const char* const kRenderUsage;
+extern const char* const kRenderVersion;  // "2.1.0"

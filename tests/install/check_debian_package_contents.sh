@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The plug-in package of a build holds binaries for that build's architecture: every ELF file
+# in it is for the right machine (and hard-float on armhf), and the package says so.
+set -euo pipefail
+source_dir=${1:?usage: check_debian_package_contents.sh SOURCE_DIR BUILD_DIR ARCH}
+build=${2:?usage: check_debian_package_contents.sh SOURCE_DIR BUILD_DIR ARCH}
+arch=${3:?usage: check_debian_package_contents.sh SOURCE_DIR BUILD_DIR ARCH}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+case "$arch" in
+  amd64) machine="X86-64" ;;
+  arm64) machine="AArch64" ;;
+  armhf) machine="ARM" ;;
+  *) fail "unknown architecture $arch" ;;
+esac
+
+"$source_dir/scripts/package" --out "$work" "$arch=$build"
+deb=$(find "$work" -name "velvetron_*_$arch.deb")
+[ -n "$deb" ] || fail "no velvetron package for $arch"
+contents=$(dpkg-deb --contents "$deb")
+echo "$contents"
+for path in ./usr/lib/vst/Velvetron.so ./usr/share/doc/velvetron/copyright \
+            ./usr/share/doc/velvetron/changelog.gz; do
+  [[ "$contents" == *" $path"* ]] || fail "$(basename "$deb") lacks $path"
+done
+[ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "Architecture is not $arch"
+[[ "$(dpkg-deb --field "$deb" Depends)" =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] ||
+  fail "Depends is '$(dpkg-deb --field "$deb" Depends)', not libc6 (>= 2.x)"
+
+dpkg-deb --extract "$deb" "$work/root"
+elves=0
+while IFS= read -r -d '' file; do
+  [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+  elves=$((elves + 1))
+  header=$(readelf -h "$file")
+  [[ "$header" == *"Machine:"*"$machine"* ]] || fail "${file#"$work/root"} is not for $machine"
+  [ "$arch" != armhf ] || [[ "$header" == *hard-float* ]] || fail "${file#"$work/root"} is not hard-float"
+  [ -z "$(readelf -S "$file" | grep -E '\.symtab|\.debug_')" ] || fail "${file#"$work/root"} is not stripped"
+done < <(find "$work/root" -type f -print0)
+[ $elves -gt 0 ] || fail "no binaries in $(basename "$deb")"
+echo "ok: $(basename "$deb") holds $elves stripped $machine binaries"
