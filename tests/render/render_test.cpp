@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -56,13 +57,13 @@ public:
     std::string path;
 };
 
-// Runs the renderer with `args`, stdin from /dev/null, stdout and stderr caught in files. A
-// shell command given as `shellPrefix` runs first in the same shell (to set limits).
-RenderRun render(const std::vector<std::string>& args, const std::string& shellPrefix = {}) {
+// Runs `program` with `args` and the environment `env`, stdin from /dev/null, stdout and stderr
+// caught in files.
+RenderRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                     char* const* env) {
     const std::string outPath = "/tmp/" + std::to_string(getpid()) + "-render.out";
     const std::string errPath = "/tmp/" + std::to_string(getpid()) + "-render.err";
-    std::vector<std::string> all{VELVETRON_RENDER};
-    if (!shellPrefix.empty()) all = {"/bin/sh", "-c", shellPrefix + "; exec \"$0\" \"$@\"", VELVETRON_RENDER};
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -74,7 +75,7 @@ RenderRun render(const std::vector<std::string>& args, const std::string& shellP
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     RenderRun run;
-    if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), env) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -85,6 +86,15 @@ RenderRun render(const std::vector<std::string>& args, const std::string& shellP
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return run;
+}
+
+// Runs the built renderer with `args`. A shell command given as `shellPrefix` runs first in the
+// same shell (to set limits).
+RenderRun render(const std::vector<std::string>& args, const std::string& shellPrefix = {}) {
+    if (shellPrefix.empty()) return runProgram(VELVETRON_RENDER, args, environ);
+    std::vector<std::string> all{"-c", shellPrefix + "; exec \"$0\" \"$@\"", VELVETRON_RENDER};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram("/bin/sh", all, environ);
 }
 
 struct Audio {
@@ -148,6 +158,23 @@ float chunkPlainValue(const std::string& chunk, const std::string& id) {
     return -1000.0f;
 }
 
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string littleEndian(uint32_t v) {
+    std::string out;
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(v >> shift & 0xff);
+    return out;
+}
+
+// A state chunk of the given format version holding these ids, each at plain and normalised 0.
+std::string stateChunk(uint32_t version, const std::vector<std::string>& ids) {
+    std::string chunk = "MPCP" + littleEndian(version) + littleEndian(static_cast<uint32_t>(ids.size()));
+    for (const auto& id : ids) chunk += static_cast<char>(id.size()) + id + std::string(8, '\0');
+    return chunk + littleEndian(0);
+}
+
 size_t lineCount(const std::string& text) {
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
@@ -182,7 +209,11 @@ TEST_P(PowerOffRender, OutputIsTheInputWhenLatencyIsCompensated) {
     const Audio rendered = readAudio(output);
     ASSERT_EQ(rendered.channels, 2);
     EXPECT_EQ(rendered.rate, c.rate);
-    EXPECT_EQ(rendered.format, c.format);  // same container and sample encoding as the input
+    // Same container and sample encoding as the input; float WAV in the extensible header.
+    const int expected = c.format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)
+                             ? SF_FORMAT_WAVEX | SF_FORMAT_FLOAT
+                             : c.format;
+    EXPECT_EQ(rendered.format, expected);
     ASSERT_EQ(rendered.frames(), input.frames());
     size_t mismatches = 0;
     for (size_t i = 0; i < input.frames(); ++i)
@@ -283,6 +314,50 @@ TEST(RenderSettings, ASavedStateRendersLikeTheSettingsItCameFrom) {
     EXPECT_EQ(a.samples, b.samples);
 }
 
+// ---- Values as --list shows them --------------------------------------------------------
+
+struct ValueCase {
+    const char* preset;   // where the setting starts from
+    const char* setting;  // as a person types it
+    const char* id;
+    float plain;          // what the plug-in stores
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.setting << " from " << c.preset; }
+
+class AcceptedValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(AcceptedValue, ReachesThePluginInItsOwnUnits) {
+    const ValueCase c = GetParam();
+    ScratchDirectory scratch;
+    const RenderRun run = render({"--preset", c.preset, "--set", c.setting, "--save-state",
+                                  scratch / "s.state"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FLOAT_EQ(chunkPlainValue(readText(scratch / "s.state"), c.id), c.plain);
+}
+
+// "Vocal Gold" has Flair on, De-Ess 4, Power on and the Beauty engine; "Clean Warmth" has Flair
+// off. Each case moves a parameter away from where the preset puts it.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedValue,
+    ::testing::Values(ValueCase{"Vocal Gold", "engine=beast", "engine", 0.0f},
+                      ValueCase{"Vocal Gold", "engine=BEAST", "engine", 0.0f},
+                      ValueCase{"Vocal Gold", "engine=0", "engine", 0.0f},
+                      ValueCase{"Hot Tube", "engine=Beauty", "engine", 1.0f},
+                      ValueCase{"Clean Warmth", "flair=On", "flair", 1.0f},
+                      ValueCase{"Vocal Gold", "flair=off", "flair", 0.0f},
+                      ValueCase{"Clean Warmth", "flair=1", "flair", 1.0f},
+                      ValueCase{"Vocal Gold", "deess=Off", "deess", 0.0f},
+                      ValueCase{"Vocal Gold", "deess=7.5", "deess", 7.5f},
+                      ValueCase{"Vocal Gold", "power=off", "power", 0.0f},
+                      ValueCase{"Vocal Gold", "glow=50", "glow", 0.5f},
+                      ValueCase{"Vocal Gold", "glow=25 %", "glow", 0.25f},
+                      ValueCase{"Vocal Gold", "output=-3dB", "output", -3.0f},
+                      ValueCase{"Vocal Gold", "output=+2.5 dB", "output", 2.5f},
+                      ValueCase{"Vocal Gold", "drive=30", "drive", 30.0f},
+                      ValueCase{"Vocal Gold", "vu=-3 vu", "vu", -3.0f}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 // ---- Bad input: a one-line error, a non-zero exit, nothing written ------------------------
 
 struct BadCase {
@@ -302,6 +377,12 @@ TEST_P(BadRender, FailsWithOneLineAndWritesNothing) {
     writeAudio(scratch / "surround.wav", testSignal(3, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 100));
     std::ofstream(scratch / "text.wav") << "not a sound file\n";
     std::ofstream(scratch / "junk.state") << "MPCQ and more bytes";
+    writeBytes(scratch / "other.state", stateChunk(2, {"gain", "pan"}));
+    writeBytes(scratch / "newer.state", stateChunk(3, {"drive"}));
+    std::string cut = stateChunk(2, {"output", "drive"});
+    cut.resize(cut.size() - 12);
+    writeBytes(scratch / "cut.state", cut);
+    mkdir((scratch / "folder").c_str(), 0755);
     std::ofstream(scratch / "not-a-plugin.so") << "not a library\n";
     symlink((scratch / "in.wav").c_str(), (scratch / "link.wav").c_str());
     const std::string inputBefore = readText(scratch / "in.wav");
@@ -323,9 +404,13 @@ const BadCase kBadCases[] = {
     {"unknown preset", {"--preset", "Nope", "@in.wav", "@out.wav"}, "unknown preset 'Nope'"},
     {"preset number out of range", {"--preset", "6", "@in.wav", "@out.wav"}, "unknown preset '6'"},
     {"unknown parameter", {"--set", "wobble=1", "@in.wav", "@out.wav"}, "unknown parameter 'wobble'"},
-    {"value not a number", {"--set", "drive=loud", "@in.wav", "@out.wav"}, "refused drive=loud"},
-    {"choice in the wrong case", {"--set", "engine=beauty", "@in.wav", "@out.wav"}, "refused engine=beauty"},
-    {"choice by number", {"--set", "engine=1", "@in.wav", "@out.wav"}, "refused engine=1"},
+    {"value not a number", {"--set", "drive=loud", "@in.wav", "@out.wav"}, "Drive takes a number from 0 to 30 dB"},
+    {"value out of range", {"--set", "output=7", "@in.wav", "@out.wav"}, "Output takes a number from -24 to 6 dB"},
+    {"value in another unit", {"--set", "glow=5dB", "@in.wav", "@out.wav"}, "Tube Glow takes a number from 0 to 100 %"},
+    {"word a number takes", {"--set", "deess=on", "@in.wav", "@out.wav"}, "De-Ess takes a number from 0 to 10 or Off"},
+    {"choice that does not exist", {"--set", "engine=hybrid", "@in.wav", "@out.wav"}, "Engine takes Beast, Beauty (or 0, 1)"},
+    {"choice index past the last", {"--set", "engine=2", "@in.wav", "@out.wav"}, "refused engine=2"},
+    {"switch word that does not exist", {"--set", "flair=yes", "@in.wav", "@out.wav"}, "Flair takes Off, On (or 0, 1)"},
     {"setting without a value", {"--set", "drive", "@in.wav", "@out.wav"}, "--set needs ID=VALUE"},
     {"missing input", {"@missing.wav", "@out.wav"}, "cannot read"},
     {"input not a sound file", {"@text.wav", "@out.wav"}, "cannot read"},
@@ -335,8 +420,14 @@ const BadCase kBadCases[] = {
     {"output is the input", {"@in.wav", "@in.wav"}, "it is the input file"},
     {"output links to the input", {"@in.wav", "@link.wav"}, "it is the input file"},
     {"state file is the input", {"--save-state", "@in.wav", "@in.wav", "@out.wav"}, "it is the input file"},
-    {"state the plug-in refuses", {"--load-state", "@junk.state", "@in.wav", "@out.wav"}, "refused the state"},
-    {"state file missing", {"--load-state", "@none.state", "@in.wav", "@out.wav"}, "cannot read state"},
+    {"state of something else", {"--load-state", "@junk.state", "@in.wav", "@out.wav"}, "it is not a Velvetron state"},
+    {"state of another plug-in", {"--load-state", "@other.state", "@in.wav", "@out.wav"}, "none of its settings is one of Velvetron's"},
+    {"state cut short", {"--load-state", "@cut.state", "@in.wav", "@out.wav"}, "it is damaged"},
+    {"state from a newer version", {"--load-state", "@newer.state", "@in.wav", "@out.wav"}, "comes from a newer Velvetron (state format 3; this one reads up to 2)"},
+    {"state file missing", {"--load-state", "@none.state", "@in.wav", "@out.wav"}, "cannot read state " /* then the path */},
+    {"state file missing says why", {"--load-state", "@none.state", "@in.wav", "@out.wav"}, "none.state: No such file or directory"},
+    {"output is a folder", {"@in.wav", "@folder"}, "it is a folder"},
+    {"output ends in a slash", {"@in.wav", "@nowhere/"}, "it is a folder"},
     {"plug-in missing", {"--plugin", "@none.so", "@in.wav", "@out.wav"}, "cannot load plug-in"},
     {"plug-in not a library", {"--plugin", "@not-a-plugin.so", "@in.wav", "@out.wav"}, "cannot load plug-in"},
     {"library without the entry point", {"--plugin", "libm.so.6", "@in.wav", "@out.wav"}, "no VSTPluginMain"},
@@ -403,6 +494,167 @@ TEST(RenderUsage, HelpAndListSucceedWithoutFiles) {
         EXPECT_NE(list.out.find(std::string("  ") + id + " "), std::string::npos) << id;
     EXPECT_NE(list.out.find("Velvetron"), std::string::npos);
     EXPECT_TRUE(scratch.files().empty());
+}
+
+// ---- Cut-short input ----------------------------------------------------------------------
+
+TEST(RenderInput, ACutShortFileRendersWhatIsThereAndSaysWhatIsMissing) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "whole.wav", testSignal(2, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000));
+    std::string bytes = readText(scratch / "whole.wav");
+    bytes.resize(bytes.size() - 4 * 12000);  // the last 12000 frames of 4 bytes each
+    writeBytes(scratch / "cut.wav", bytes);
+    const RenderRun run = render({"--quiet", scratch / "cut.wav", scratch / "out.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readAudio(scratch / "out.wav").frames(), 36000u);
+    EXPECT_NE(run.err.find("cut.wav is cut short: its header promises 48000 frames (1.00 s) but "
+                           "only 36000 are there"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("12000 frames (0.25 s) are missing"), std::string::npos) << run.err;
+
+    const RenderRun whole = render({"--quiet", scratch / "whole.wav", scratch / "out2.wav"});
+    EXPECT_EQ(whole.err, "");
+}
+
+// ---- The version a person reads -----------------------------------------------------------
+
+TEST(RenderUsage, VersionReadsAsThreeNumbers) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1000));
+    const RenderRun version = render({"--version"});
+    const RenderRun help = render({"--help"});
+    const RenderRun list = render({"--list"});
+    const RenderRun summary = render({scratch / "in.wav", scratch / "out.wav"});
+    EXPECT_EQ(version.out, "velvetron-render 2.1.0\n");
+    EXPECT_NE(help.out.find("velvetron-render 2.1.0"), std::string::npos) << help.out;
+    for (const RenderRun* run : {&list, &summary}) {
+        EXPECT_NE(run->out.find("Velvetron 2.1.0 by Orvanti"), std::string::npos) << run->out;
+        EXPECT_EQ(run->out.find("2100"), std::string::npos) << run->out;
+    }
+}
+
+// ---- Where the plug-in is found -----------------------------------------------------------
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+bool systemFoldersHoldAPlugin() {
+    return access("/usr/local/lib/vst/Velvetron.so", F_OK) == 0 ||
+           access("/usr/lib/vst/Velvetron.so", F_OK) == 0;
+}
+
+struct SearchCase {
+    const char* what;
+    std::vector<std::string> libraries;  // folders under the scratch folder holding a copy
+    std::vector<std::string> env;        // NAME=VALUE, "@" is the scratch folder
+    std::vector<std::string> extraArgs;  // "@" is the scratch folder
+    const char* expected;                // folder of the library loaded, under scratch
+    bool needsEmptySystemFolders;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.what; }
+
+class PluginSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(PluginSearch, LoadsTheFirstWhereHostsLookAndSaysWhich) {
+    const SearchCase c = GetParam();
+    if (c.needsEmptySystemFolders && systemFoldersHoldAPlugin())
+        GTEST_SKIP() << "a Velvetron.so in /usr/local/lib/vst or /usr/lib/vst would be found first";
+    ScratchDirectory scratch;
+    auto expand = [&](std::string text) {
+        for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, scratch.path);
+        return text;
+    };
+    // A renderer without the library beside it, in a prefix of its own.
+    const std::string built = readText(folderOf(VELVETRON_RENDER) + "/Velvetron.so");
+    mkdir((scratch / "prefix").c_str(), 0755);
+    mkdir((scratch / "prefix/bin").c_str(), 0755);
+    const std::string program = scratch / "prefix/bin/velvetron-render";
+    writeBytes(program, readText(VELVETRON_RENDER));
+    chmod(program.c_str(), 0755);
+    for (const auto& folder : c.libraries) {
+        ASSERT_EQ(std::system(("mkdir -p '" + scratch / folder + "'").c_str()), 0);
+        writeBytes(scratch / folder + "/Velvetron.so", built);
+    }
+    mkdir((scratch / "home").c_str(), 0755);
+    std::vector<std::string> env{"HOME=" + scratch / "home", "PATH=/usr/bin:/bin"};
+    for (const auto& e : c.env) env.push_back(expand(e));
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args;
+    for (const auto& a : c.extraArgs) args.push_back(expand(a));
+    args.push_back("--list");
+
+    const RenderRun run = runProgram(program, args, envp.data());
+    if (c.expected == nullptr) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("no Velvetron.so found (looked in " + scratch / "prefix/bin, " +
+                               scratch / "home/.vst, /usr/local/lib/vst, /usr/lib/vst, " +
+                               scratch / "prefix/bin/../lib/vst); give one with --plugin PATH"),
+                  std::string::npos)
+            << run.err;
+        return;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string firstLine = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(firstLine.substr(firstLine.find(" from ") + 6),
+              scratch / std::string(c.expected) + "/Velvetron.so")
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PluginSearch,
+    ::testing::Values(
+        SearchCase{"beside the program first", {"prefix/bin", "lx"}, {"LXVST_PATH=@/lx"}, {}, "prefix/bin", false},
+        SearchCase{"LXVST_PATH folders in order", {"lx2", "lx3", "home/.vst"},
+                   {"LXVST_PATH=@/empty:@/lx2:@/lx3", "VST_PATH=@/lx3"}, {}, "lx2", false},
+        SearchCase{"VST_PATH without LXVST_PATH", {"v", "home/.vst"}, {"VST_PATH=@/v"}, {}, "v", false},
+        SearchCase{"~/.vst", {"home/.vst", "prefix/lib/vst"}, {}, {}, "home/.vst", false},
+        SearchCase{"../lib/vst beside the program", {"prefix/lib/vst"}, {}, {}, "prefix/lib/vst", true},
+        SearchCase{"an explicit --plugin wins", {"lx", "mine"}, {"LXVST_PATH=@/lx"},
+                   {"--plugin", "@/mine/Velvetron.so"}, "mine", false},
+        SearchCase{"nowhere: every folder named", {}, {}, {}, nullptr, true}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- Progress on a terminal ---------------------------------------------------------------
+
+// What the renderer writes to a terminal on its stderr (stdout goes to /dev/null).
+std::string renderOnATerminal(const std::vector<std::string>& args) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        std::vector<std::string> all{VELVETRON_RENDER};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(VELVETRON_RENDER, argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, got);
+    close(terminal);
+    waitpid(pid, nullptr, 0);
+    return seen;
+}
+
+TEST(RenderProgress, ATerminalSeesTimeLeftAndSpeedUnlessQuiet) {
+    ScratchDirectory scratch;
+    // Long enough, in small blocks, for the display to appear after its first half second.
+    writeAudio(scratch / "in.wav", testSignal(1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000 * 40));
+    const std::string shown = renderOnATerminal({"--block-size", "16", scratch / "in.wav", scratch / "a.wav"});
+    EXPECT_NE(shown.find(" elapsed, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" left, x"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" real time"), std::string::npos) << shown;
+    const std::string quiet = renderOnATerminal({"-q", "--block-size", "16", scratch / "in.wav", scratch / "b.wav"});
+    EXPECT_EQ(quiet, "");
+    // Not a terminal: nothing but the report on stdout.
+    const RenderRun piped = render({"--block-size", "16", scratch / "in.wav", scratch / "c.wav"});
+    EXPECT_EQ(piped.err, "");
 }
 
 }  // namespace
