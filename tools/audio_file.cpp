@@ -149,6 +149,7 @@ int outputFormatFor(const std::string& path, int inputFormat, int channels, int 
 std::string describeFormat(int format) {
     std::string major = formatName(format & SF_FORMAT_TYPEMASK);
     major = major.substr(0, major.find(' '));  // "WAV (Microsoft)" -> "WAV"
+    if (major == "WAVEX") major = "WAV (extensible)";
     return major + ", " + formatName(format & SF_FORMAT_SUBMASK);
 }
 
