@@ -24,7 +24,6 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 // The display text of normalised value v, with the unit label added when the text lacks it.
-// The display text of normalised value v, with the unit label added when the text lacks it.
 std::string displayAt(PluginInstance& plugin, int32_t index, float v) {
     plugin.setParameter(index, v);
     std::string text = plugin.parameterDisplay(index);
@@ -37,13 +36,13 @@ std::string padded(const std::string& text, size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
-}  // namespace
-
+// The VST version number as people read it: thousands, hundreds and tens, so 2100 is 2.1.0.
 std::string versionText(int32_t vendorVersion) {
-    // Thousands, hundreds and tens: 2100 reads 2.1.0.
     return std::to_string(vendorVersion / 1000) + "." + std::to_string(vendorVersion / 100 % 10) +
            "." + std::to_string(vendorVersion / 10 % 10);
 }
+
+}  // namespace
 
 std::string describePlugin(PluginInstance& plugin) {
     return plugin.effectName() + " " + versionText(plugin.vendorVersion()) + " by " +

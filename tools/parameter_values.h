@@ -22,10 +22,11 @@ struct ParameterValues {
     // Words a continuous parameter shows at an end instead of a number ("Off"), with that end.
     std::vector<std::pair<std::string, bool>> endWords;  // word, true for the highest end
 
-    bool discrete() const { return !words.empty(); }
     // "Beast, Beauty (or 0, 1)", "-24.0 dB to +6.0 dB": for --list.
     std::string listing;
-    // "Beast or Beauty (or 0 to 1)", "a number from -24 to 6 dB": for a refusal.
+
+    bool discrete() const { return !words.empty(); }
+    // "Beast, Beauty (or 0, 1)", "a number from -24 to 6 dB or Off": for a refusal.
     std::string accepted() const;
 };
 

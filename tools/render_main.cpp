@@ -72,6 +72,14 @@ std::string describeShortfall(const std::string& path, int64_t promised, int64_t
     return text;
 }
 
+// A switch or choice is moved as a host's generic view moves it; a number goes in as text in
+// the plug-in's own units, so it lands on exactly the value a preset with that number holds.
+bool applySetting(PluginInstance& plugin, int32_t index, const ParameterSetting& setting) {
+    if (!setting.normalised) return plugin.setParameterText(index, setting.plainText);
+    plugin.setParameter(index, *setting.normalised);
+    return true;
+}
+
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 int32_t findPreset(PluginInstance& plugin, const std::string& key) {
@@ -123,10 +131,7 @@ std::string applySettings(PluginInstance& plugin, const ParameterCatalog& catalo
                               catalog.keys() + ")");
         const ParameterValues values = readParameterValues(plugin, *index);
         const auto setting = interpretValue(values, value);
-        const bool accepted = setting && (setting->normalised
-                                              ? (plugin.setParameter(*index, *setting->normalised), true)
-                                              : plugin.setParameterText(*index, setting->plainText));
-        if (!accepted)
+        if (!setting || !applySetting(plugin, *index, *setting))
             throw RenderError("refused " + key + "=" + value + ": " +
                               catalog.entries()[static_cast<size_t>(*index)].name + " takes " +
                               values.accepted());

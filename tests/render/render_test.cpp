@@ -2,14 +2,16 @@
 // program started as a separate process, its exit status, messages and files checked.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -619,42 +621,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Progress on a terminal ---------------------------------------------------------------
 
-// What the renderer writes to a terminal on its stderr (stdout goes to /dev/null).
-std::string renderOnATerminal(const std::vector<std::string>& args) {
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+// What the renderer writes on its stderr, a terminal or a pipe, in its first 1.5 seconds (stdout
+// goes to /dev/null); it is stopped then, as a user stops a long render.
+std::string firstStderr(bool terminal, const std::vector<std::string>& args) {
+    int reader = -1;
+    pid_t pid = -1;
+    std::vector<std::string> all{VELVETRON_RENDER};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (terminal) {
+        pid = forkpty(&reader, nullptr, nullptr, nullptr);
+    } else if (pipe(pipeEnds) == 0) {
+        pid = fork();
+        if (pid == 0) dup2(pipeEnds[1], STDERR_FILENO);
+        reader = pipeEnds[0];
+        if (pid != 0) close(pipeEnds[1]);
+    }
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        std::vector<std::string> all{VELVETRON_RENDER};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(VELVETRON_RENDER, argv.data());
         _exit(127);
     }
     std::string seen;
-    char buffer[4096];
-    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, got);
-    close(terminal);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd ready{reader, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = read(reader, buffer, sizeof buffer);
+        if (got <= 0) break;
+        seen.append(buffer, static_cast<size_t>(got));
+    }
+    kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+    close(reader);
     return seen;
 }
 
 TEST(RenderProgress, ATerminalSeesTimeLeftAndSpeedUnlessQuiet) {
     ScratchDirectory scratch;
-    // Long enough, in small blocks, for the display to appear after its first half second.
-    writeAudio(scratch / "in.wav", testSignal(1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000 * 40));
-    const std::string shown = renderOnATerminal({"--block-size", "16", scratch / "in.wav", scratch / "a.wav"});
+    // One frame per block: slow enough on any machine to outlast the display's quiet first half
+    // second.
+    writeAudio(scratch / "in.wav", testSignal(1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000 * 60));
+    const std::vector<std::string> args{"--block-size", "1", scratch / "in.wav", scratch / "out.wav"};
+    const std::string shown = firstStderr(true, args);
+    EXPECT_NE(shown.find("% "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" elapsed, "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" left, x"), std::string::npos) << shown;
     EXPECT_NE(shown.find(" real time"), std::string::npos) << shown;
-    const std::string quiet = renderOnATerminal({"-q", "--block-size", "16", scratch / "in.wav", scratch / "b.wav"});
-    EXPECT_EQ(quiet, "");
-    // Not a terminal: nothing but the report on stdout.
-    const RenderRun piped = render({"--block-size", "16", scratch / "in.wav", scratch / "c.wav"});
-    EXPECT_EQ(piped.err, "");
+    std::vector<std::string> quiet{"-q"};
+    quiet.insert(quiet.end(), args.begin(), args.end());
+    EXPECT_EQ(firstStderr(true, quiet), "");
+    EXPECT_EQ(firstStderr(false, args), "") << "not a terminal: no progress display";
 }
 
 }  // namespace
