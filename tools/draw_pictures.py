@@ -158,7 +158,12 @@ def draw_transfer_curves(renderer, path, quick):
     axes[0].set_ylabel("output (full scale = 1)")
     figure.suptitle("Transfer curves: output against input for a slow ramp from -1 to +1 "
                     "(Output 0 dB)", fontsize=11)
-    finish(figure, path)
+    figure.text(0.5, 0.01, "The DC blocker after each engine is undone: on its own it passes a "
+                "slow ramp only as its slope.", ha="center", fontsize=8, color="0.3")
+    figure.tight_layout(rect=(0, 0.03, 1, 1))
+    figure.savefig(path, dpi=DPI, metadata={"Software": None})
+    plt.close(figure)
+    print(f"wrote {path}")
 
 
 # ---- Harmonics -------------------------------------------------------------------------------
