@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "host/fp_mode.h"
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 #include "recording_effect.h"
 
 namespace {

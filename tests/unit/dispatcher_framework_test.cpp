@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 #include "recording_effect.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "allocation_counter.h"
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 
 extern "C" vst::AEffect* VSTPluginMain(vst::HostCallback callback);
 

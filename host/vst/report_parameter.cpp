@@ -1,7 +1,7 @@
 // Automation reports to the host: the only place that sends audioMasterAutomate. Called from the
 // audio thread by the metering, so it does nothing but the one callback.
 #include "framework/plugin.h"
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 namespace zar {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/fp_mode.h"
-#include "host/host_record.h"
-#include "host/host_time.h"
+#include "host/vst/host_record.h"
+#include "host/vst/host_time.h"
 
 namespace host {
 namespace {

@@ -2,7 +2,7 @@
 #include <new>
 
 #include "effect/velvetron.h"
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 
 extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(
     vst::HostCallback callback) {

@@ -5,8 +5,8 @@
 // parameters fits except the name "Tube Glow", whose full form the properties' label carries.
 #include <cstring>
 
-#include "host/bounded_copy.h"
-#include "host/dispatcher_operations.h"
+#include "host/vst/bounded_copy.h"
+#include "host/vst/dispatcher_operations.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 // Program selection and names.
-#include "host/bounded_copy.h"
-#include "host/dispatcher_operations.h"
+#include "host/vst/bounded_copy.h"
+#include "host/vst/dispatcher_operations.h"
 
 namespace host {
 namespace {

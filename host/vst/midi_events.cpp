@@ -1,6 +1,6 @@
 // effProcessEvents: the MIDI messages of the host's event list go into the effect's queue; other
 // event kinds (system exclusive among them) are ignored. Answered 1 in every case.
-#include "host/dispatcher_operations.h"
+#include "host/vst/dispatcher_operations.h"
 
 namespace host {
 

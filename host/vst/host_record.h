@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "framework/plugin.h"
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 namespace host {
 

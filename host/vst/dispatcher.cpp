@@ -1,7 +1,7 @@
 // The host's way into the effect for everything but parameters and audio: one switch, each case
 // one named operation. Unknown opcodes, a missing effect and any failure answer 0.
-#include "host/dispatcher_operations.h"
-#include "host/host_record.h"
+#include "host/vst/dispatcher_operations.h"
+#include "host/vst/host_record.h"
 
 namespace host {
 namespace {

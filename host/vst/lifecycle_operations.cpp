@@ -1,7 +1,7 @@
 // Opening hours of the effect: audio settings, switching on, and the end of the instance.
 #include <cstdlib>
 
-#include "host/dispatcher_operations.h"
+#include "host/vst/dispatcher_operations.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // setParameter and getParameter of the record: one cell, from any host thread.
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 
 #include <cstdlib>
 
