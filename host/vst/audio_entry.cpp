@@ -1,77 +1,13 @@
-// The path from the host's audio thread into the effect. Runs with flush-to-zero on, allocates
-// nothing and takes no lock.
-#include <algorithm>
-
-#include "host/fp_mode.h"
+// processReplacing of the record: the host's audio thread into the shared block entry.
 #include "host/vst/host_record.h"
-#include "host/vst/host_time.h"
 
 namespace host {
-namespace {
-
-bool isInput(const float* buffer, float* const* inputs, int32_t numInputs) {
-    if (inputs == nullptr) return false;
-    float* const* end = inputs + std::max(numInputs, 0);
-    return std::find(inputs, end, buffer) != end;
-}
-
-// Outputs that are not also inputs start the block silent; in-place buffers keep their input.
-void clearSeparateOutputs(const zar::ProcessContext& context) {
-    if (context.outputs == nullptr) return;
-    for (int32_t channel = 0; channel < context.numOutputs; ++channel) {
-        float* output = context.outputs[channel];
-        if (output == nullptr || isInput(output, context.inputs, context.numInputs)) continue;
-        std::fill(output, output + context.numFrames, 0.0f);
-    }
-}
-
-}  // namespace
 
 void vstProcessReplacing(vst::AEffect* record, float** inputs, float** outputs,
                          int32_t sampleFrames) {
     zar::Plugin* effect = effectOf(record);
     if (effect == nullptr || sampleFrames < 1) return;
-    try {
-        effect->processBlock(inputs, outputs, sampleFrames);
-    } catch (...) {
-        // Nothing on the audio path throws; should an effect ever do so, the host is spared.
-    }
+    effect->processBlock(inputs, outputs, sampleFrames);
 }
 
 }  // namespace host
-
-namespace zar {
-
-void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
-    if (numFrames < 1) return;
-    const host::ScopedFlushToZero flushToZero;
-
-    if (!prepared) {
-        prepare(sampleRate, maxBlockSize > 0 ? maxBlockSize : numFrames);
-        prepared = true;
-    }
-    if (resetRequested.exchange(false, std::memory_order_acq_rel)) reset();
-    maxBlockSize = std::max(maxBlockSize, numFrames);
-    sortAndBoundMidi(numFrames);
-
-    ProcessContext context;
-    context.inputs = inputs;
-    context.outputs = outputs;
-    context.numInputs = numInputs;
-    context.numOutputs = numOutputs;
-    context.numFrames = numFrames;
-    context.events = midiEvents.data();
-    context.numEvents = numMidiEvents;
-    context.sampleRate = sampleRate;
-    if (hostAttached()) {
-        const intptr_t answer = hostCallback(effectRecord, vst::audioMasterGetTime, 0,
-                                             host::kTimeRequest, nullptr, 0.0f);
-        host::fillTransport(context, reinterpret_cast<const vst::VstTimeInfo*>(answer));
-    }
-    host::clearSeparateOutputs(context);
-
-    process(context);
-    numMidiEvents = 0;
-}
-
-}  // namespace zar

@@ -1,22 +1,43 @@
 #include "host/vst/host_record.h"
 
-#include <cstdlib>
+#include <new>
+
+#include "host/vst/host_time.h"
 
 namespace host {
+namespace {
+
+VstInstance* instanceOf(vst::AEffect* record) { return reinterpret_cast<VstInstance*>(record); }
+
+// Reports go out as audioMasterAutomate, the only place that sends it.
+void automate(void* context, int32_t index, float normalised) {
+    VstInstance* instance = static_cast<VstInstance*>(context);
+    instance->callback(&instance->record, vst::audioMasterAutomate, index, 0, nullptr, normalised);
+}
+
+void askForTime(void* context, zar::ProcessContext& block) {
+    VstInstance* instance = static_cast<VstInstance*>(context);
+    const intptr_t answer = instance->callback(&instance->record, vst::audioMasterGetTime, 0,
+                                               kTimeRequest, nullptr, 0.0f);
+    fillTransport(block, reinterpret_cast<const vst::VstTimeInfo*>(answer));
+}
+
+}  // namespace
 
 vst::AEffect* attachRecord(zar::Plugin* effect, vst::HostCallback callback) {
     if (effect == nullptr) return nullptr;
-    auto* record = static_cast<vst::AEffect*>(std::calloc(1, sizeof(vst::AEffect)));
-    if (record == nullptr) {
+    auto* instance = new (std::nothrow) VstInstance{};
+    if (instance == nullptr) {
         delete effect;
         return nullptr;
     }
+    vst::AEffect* record = &instance->record;
     record->magic = vst::kEffectMagic;
     record->dispatcher = vstDispatcher;
     record->setParameter = vstSetParameter;
     record->getParameter = vstGetParameter;
     record->processReplacing = vstProcessReplacing;
-    record->numPrograms = effect->presets.empty() ? 1 : effect->numPresets();
+    record->numPrograms = effect->numPresets() == 0 ? 1 : effect->numPresets();
     record->numParams = effect->numParameters();
     record->numInputs = effect->numInputs;
     record->numOutputs = effect->numOutputs;
@@ -27,9 +48,17 @@ vst::AEffect* attachRecord(zar::Plugin* effect, vst::HostCallback callback) {
     record->object = effect;
     record->uniqueID = effect->uniqueId;
     record->version = effect->version;
-    effect->effectRecord = record;
-    effect->hostCallback = callback;
+    instance->callback = callback;
+    if (callback != nullptr) {
+        effect->setParameterReport(automate, instance);
+        effect->setTransportQuery(askForTime, instance);
+    }
     return record;
+}
+
+void detachRecord(vst::AEffect* record) {
+    delete effectOf(record);
+    delete instanceOf(record);
 }
 
 }  // namespace host

@@ -5,11 +5,7 @@ namespace host {
 
 void vstSetParameter(vst::AEffect* record, int32_t index, float value) {
     zar::Plugin* effect = effectOf(record);
-    if (effect == nullptr) return;
-    try {
-        effect->setParameter(index, value);
-    } catch (...) {
-    }
+    if (effect != nullptr) effect->setParameter(index, value);
 }
 
 float vstGetParameter(vst::AEffect* record, int32_t index) {

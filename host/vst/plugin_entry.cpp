@@ -1,4 +1,5 @@
-// The library's only export. A host calls it once per instance with its callback.
+// The library's only export. A host calls it once per instance with its callback. The instance
+// and its record are the only allocations; when either fails the host gets null.
 #include <new>
 
 #include "effect/velvetron.h"
@@ -6,13 +7,8 @@
 
 extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(
     vst::HostCallback callback) {
-    try {
-        if (callback != nullptr &&
-            callback(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-            return nullptr;
-        return host::attachRecord(new Velvetron(), callback);
-    } catch (...) {
-        // Out of memory or any other failure while constructing: the host gets no instance.
+    if (callback != nullptr &&
+        callback(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
-    }
+    return host::attachRecord(new (std::nothrow) Velvetron(), callback);
 }
