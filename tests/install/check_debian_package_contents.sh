@@ -25,8 +25,6 @@ for path in ./usr/lib/vst/Velvetron.so ./usr/share/doc/velvetron/copyright \
   [[ "$contents" == *" $path"* ]] || fail "$(basename "$deb") lacks $path"
 done
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "Architecture is not $arch"
-[[ "$(dpkg-deb --field "$deb" Depends)" =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] ||
-  fail "Depends is '$(dpkg-deb --field "$deb" Depends)', not libc6 (>= 2.x)"
 
 dpkg-deb --extract "$deb" "$work/root"
 elves=0
@@ -39,4 +37,10 @@ while IFS= read -r -d '' file; do
   [ -z "$(readelf -S "$file" | grep -E '\.symtab|\.debug_')" ] || fail "${file#"$work/root"} is not stripped"
 done < <(find "$work/root" -type f -print0)
 [ $elves -gt 0 ] || fail "no binaries in $(basename "$deb")"
+
+# The C library dependency is the newest symbol version the binaries need (readelf's view).
+newest=$(find "$work/root" -type f -exec sh -c 'readelf -V "$1" 2>/dev/null' _ {} \; |
+         grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -u -V | tail -n 1)
+depends=$(dpkg-deb --field "$deb" Depends)
+[ "$depends" = "libc6 (>= $newest)" ] || fail "Depends is '$depends', the binaries need libc6 (>= $newest)"
 echo "ok: $(basename "$deb") holds $elves stripped $machine binaries"
