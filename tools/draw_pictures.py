@@ -356,8 +356,9 @@ def draw_cost(bench, scratch, path, quick):
     for entry in results["benchmarks"]:
         if entry.get("aggregate_name", "median") != "median" or "per_frame" not in entry:
             continue
-        name = entry.get("run_name", entry["name"]).split("/")[0]
-        names.append(BENCH_LABELS.get(name, name))
+        # "Name" or "Name/variant": a known name gets its words, a variant stays beneath it.
+        base, _, variant = entry.get("run_name", entry["name"]).partition("/")
+        names.append(BENCH_LABELS.get(base, base) + (f"\n{variant}" if variant else ""))
         costs.append(entry["per_frame"] * 1e9)  # seconds per frame -> ns
     figure, axis = plt.subplots(figsize=(9, 4.8))
     bars = axis.bar(names, costs, color="tab:purple")
