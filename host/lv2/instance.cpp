@@ -23,6 +23,20 @@ uint32_t scratchCapacity(int32_t announced) {
     return static_cast<uint32_t>(announced);
 }
 
+// Null when the effect cannot be built. Where the effect's code can throw (out of memory while it
+// builds its tables), nothing may leave towards the host.
+zar::Plugin* createEffect() {
+#if defined(__cpp_exceptions)
+    try {
+        return new (std::nothrow) Velvetron();
+    } catch (...) {
+        return nullptr;
+    }
+#else
+    return new (std::nothrow) Velvetron();
+#endif
+}
+
 }  // namespace
 
 Instance* Instance::create(Variant variant, double sampleRate,
@@ -30,7 +44,7 @@ Instance* Instance::create(Variant variant, double sampleRate,
     Instance* instance = new (std::nothrow) Instance();
     if (instance == nullptr) return nullptr;
     instance->variant = variant;
-    instance->effect = new (std::nothrow) Velvetron();
+    instance->effect = createEffect();
     const int32_t announced = announcedMaxBlockLength(features);
     instance->capacity = scratchCapacity(announced);
     instance->scratch = static_cast<float*>(
