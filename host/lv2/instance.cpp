@@ -60,8 +60,9 @@ Instance* Instance::create(Variant variant, double sampleRate,
     instance->monoInput = instance->scratch + 3 * instance->capacity;
 
     zar::Plugin& effect = *instance->effect;
-    // What a VST 2.4 host's effSetSampleRate and effSetBlockSize would have said.
-    effect.sampleRate = sampleRate;
+    // What a VST 2.4 host's effSetSampleRate and effSetBlockSize would have said. That rate is a
+    // 32-bit float, so the same host rate designs the same filters in both formats.
+    effect.sampleRate = static_cast<double>(static_cast<float>(sampleRate));
     if (announced > 0) effect.maxBlockSize = announced;
     effect.prepared = false;
 

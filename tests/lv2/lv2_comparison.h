@@ -359,6 +359,8 @@ inline std::vector<Scenario> scenarios(Variant variant) {
                  {{20, Event::Reactivate},
                   {20, Event::Set, "drive", 27.0f},
                   {20, Event::Set, "engine", 0.0f}}),
+        scenario("fractional sample rate", variant, 22050.7, {64}, 8000,
+                 {{-1, Event::Set, "flair", 1.0f}}),
         scenario("unusable sample rate", variant, 0.0, {64}, 8000),
         scenario("not-a-number sample rate", variant, std::nan(""), {64}, 8000),
     };
