@@ -4,6 +4,7 @@
 // defaults, names and presets a host reads can never disagree with the code.
 //
 //   velvetron-lv2-description BUNDLE_DIR BINARY_NAME
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +20,7 @@ namespace {
 using host::lv2::ControlRole;
 using host::lv2::Variant;
 
-// Texts in the tables are C strings or std::strings, depending on the framework's version.
-const char* text(const std::string& s) { return s.c_str(); }
-[[maybe_unused]] const char* text(const char* s) { return s != nullptr ? s : ""; }
+const char* text(const char* s) { return s != nullptr ? s : ""; }
 
 std::string quoted(const char* s) {
     std::string out = "\"";
@@ -102,7 +101,8 @@ public:
             out += "    lv2:binary <" + std::string(binary) + "> ;\n";
             out += "    rdfs:seeAlso <velvetron.ttl> .\n\n";
         }
-        for (const zar::Preset& preset : effect.presets) {
+        for (int32_t p = 0; p < effect.numPresets(); ++p) {
+            const zar::Preset& preset = effect.preset(p);
             out += iri(presetUri(text(preset.name))) + "\n    a pset:Preset ;\n";
             out += "    lv2:appliesTo " + appliesTo() + " ;\n";
             out += "    rdfs:seeAlso <presets/" + slug(text(preset.name)) + ".ttl> .\n\n";
@@ -122,9 +122,9 @@ public:
         out += "    lv2:appliesTo " + appliesTo() + " ;\n";
         out += "    rdfs:label " + quoted(text(preset.name)) + " ;\n    lv2:port ";
         bool first = true;
-        const size_t count = std::min(preset.values.size(), effect.parameters.size());
-        for (size_t i = 0; i < count; ++i) {
-            const zar::ParameterSpec& spec = effect.parameters[i];
+        const int32_t count = std::min(preset.numValues, effect.numParameters());
+        for (int32_t i = 0; i < count; ++i) {
+            const zar::ParameterSpec& spec = effect.parameterSpec(i);
             if (host::lv2::controlRole(text(spec.id)) == ControlRole::Readout) continue;
             out += first ? "[\n" : " , [\n";
             out += "        lv2:symbol " + quoted(text(spec.id)) + " ;\n";
@@ -192,16 +192,16 @@ private:
     // A continuous control whose lowest value the effect names with a word ("Off") gets that
     // word as a scale point, so hosts show it too.
     std::string lowestValueName(int32_t index) {
-        const zar::ParameterSpec& spec = effect.parameters[index];
+        const zar::ParameterSpec& spec = effect.parameterSpec(index);
         const float saved = effect.getParameter(index);
         effect.setParameterPlain(index, spec.minValue);
-        const std::string shown = effect.parameterDisplay(index);
+        const std::string shown = effect.parameterDisplay(index).c_str();
         effect.setParameter(index, saved);
         return startsLikeNumber(shown) ? std::string() : shown;
     }
 
     std::string controlPort(uint32_t portIndex, int32_t index) {
-        const zar::ParameterSpec& spec = effect.parameters[index];
+        const zar::ParameterSpec& spec = effect.parameterSpec(index);
         const ControlRole role = host::lv2::controlRole(text(spec.id));
         std::string out = "[\n        a lv2:ControlPort , ";
         out += role == ControlRole::Readout ? "lv2:OutputPort ;\n" : "lv2:InputPort ;\n";
@@ -220,7 +220,7 @@ private:
             case zar::ParameterKind::Choice:
                 properties.push_back("lv2:integer");
                 properties.push_back("lv2:enumeration");
-                for (size_t c = 0; c < spec.choices.size(); ++c)
+                for (int32_t c = 0; c < spec.numChoices; ++c)
                     scalePoints.emplace_back(text(spec.choices[c]), static_cast<float>(c));
                 break;
             case zar::ParameterKind::Continuous:
@@ -277,8 +277,8 @@ int main(int argc, char** argv) {
     Describer describer(effect);
     bool ok = write(bundle + "/manifest.ttl", describer.manifest(argv[2])) &&
               write(bundle + "/velvetron.ttl", describer.plugins());
-    for (const zar::Preset& preset : effect.presets)
-        ok = ok && write(bundle + "/presets/" + slug(text(preset.name)) + ".ttl",
-                         describer.preset(preset));
+    for (int32_t p = 0; p < effect.numPresets(); ++p)
+        ok = ok && write(bundle + "/presets/" + slug(text(effect.preset(p).name)) + ".ttl",
+                         describer.preset(effect.preset(p)));
     return ok ? 0 : 1;
 }

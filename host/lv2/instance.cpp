@@ -23,19 +23,9 @@ uint32_t scratchCapacity(int32_t announced) {
     return static_cast<uint32_t>(announced);
 }
 
-// Null when the effect cannot be built. Where the effect's code can throw (out of memory while it
-// builds its tables), nothing may leave towards the host.
-zar::Plugin* createEffect() {
-#if defined(__cpp_exceptions)
-    try {
-        return new (std::nothrow) Velvetron();
-    } catch (...) {
-        return nullptr;
-    }
-#else
-    return new (std::nothrow) Velvetron();
-#endif
-}
+// Null when the effect cannot be built; the effect's code allocates only with nothrow new, which
+// answers null when memory runs out.
+zar::Plugin* createEffect() { return new (std::nothrow) Velvetron(); }
 
 }  // namespace
 
@@ -68,11 +58,12 @@ Instance* Instance::create(Variant variant, double sampleRate,
 
     instance->numParameters = effect.numParameters();
     for (int32_t i = 0; i < instance->numParameters; ++i) {
-        const zar::ParameterSpec& spec = effect.parameters[i];
-        instance->roles[i] = controlRole(spec.id.c_str());
+        const zar::ParameterSpec& spec = effect.parameterSpec(i);
+        instance->roles[i] = controlRole(spec.id);
         instance->defaults[i] = spec.defaultValue;
         instance->applied[i] = std::nanf("");
     }
+    effect.setParameterReport(&Instance::report, instance);
     return instance;
 }
 
@@ -119,10 +110,15 @@ void Instance::applyControls() {
     }
 }
 
-void Instance::publishReadouts() {
-    for (int32_t i = 0; i < numParameters; ++i)
-        if (roles[i] == ControlRole::Readout && controls[i] != nullptr)
-            *controls[i] = effect->plainValue(i);
+// The effect's reports, on the audio thread inside processBlock: a readout that moved reaches its
+// output port at the moment a VST 2.4 host would hear of it. Reports of controls (after a reset)
+// are the host's own values and need no answer.
+void Instance::report(void* context, int32_t index, float normalised) {
+    Instance& self = *static_cast<Instance*>(context);
+    if (index < 0 || index >= self.numParameters || self.roles[index] != ControlRole::Readout ||
+        self.controls[index] == nullptr)
+        return;
+    *self.controls[index] = self.effect->parameterSpec(index).toPlain(normalised);
 }
 
 void Instance::processChunk(uint32_t offset, uint32_t frames) {
@@ -167,7 +163,6 @@ void Instance::run(uint32_t frames) {
     const uint32_t piece = standIns ? capacity : frames;
     for (uint32_t offset = 0; offset < frames; offset += piece)
         processChunk(offset, frames - offset < piece ? frames - offset : piece);
-    publishReadouts();
 }
 
 }  // namespace host::lv2

@@ -41,7 +41,7 @@ private:
 
     void applyControls();
     void processChunk(uint32_t offset, uint32_t frames);
-    void publishReadouts();
+    static void report(void* context, int32_t index, float normalised);
 
     zar::Plugin* effect = nullptr;
     Variant variant = Variant::Stereo;

@@ -61,12 +61,12 @@ inline const Velvetron& tables() {
 }
 inline int32_t parameterIndex(const char* id) {
     for (int32_t i = 0; i < tables().numParameters(); ++i)
-        if (tables().parameters[i].id == id) return i;
+        if (std::strcmp(tables().parameterSpec(i).id, id) == 0) return i;
     ADD_FAILURE() << "no parameter " << id;
     return 0;
 }
 inline bool isReadout(int32_t index) {
-    return host::lv2::controlRole(tables().parameters[index].id.c_str()) ==
+    return host::lv2::controlRole(tables().parameterSpec(index).id) ==
            host::lv2::ControlRole::Readout;
 }
 
@@ -197,22 +197,24 @@ inline Reading runVst(const Scenario& s, const std::vector<float>& inL,
             if (e.kind == Event::Set) {
                 if (std::isnan(e.value)) continue;
                 const int32_t index = parameterIndex(e.id);
-                host.setParameter(index, tables().parameters[index].toNormalised(e.value));
+                host.setParameter(index, tables().parameterSpec(index).toNormalised(e.value));
                 continue;
             }
-            const zar::Preset& preset = tables().presets[static_cast<size_t>(e.value)];
+            const zar::Preset& preset = tables().preset(static_cast<int32_t>(e.value));
             for (int32_t i = 0; i < tables().numParameters(); ++i)
                 if (!isReadout(i))
-                    host.setParameter(i, tables().parameters[i].toNormalised(preset.values[i]));
+                    host.setParameter(i, tables().parameterSpec(i).toNormalised(preset.values[i]));
         }
         for (const Event& e : s.events)
             if (e.block == block && e.kind == Event::Reactivate)
                 host.dispatch(vst::effMainsChanged, 0, 1);
     };
     apply(-1);
-    host.start(static_cast<float>(s.sampleRate), s.announcedBlockLength > 0 ? s.announcedBlockLength : 128);
+    host.start(static_cast<float>(s.sampleRate),
+               s.announcedBlockLength > 0 ? s.announcedBlockLength : 128);
     std::vector<float> meters(tables().numParameters());
-    for (int32_t i = 0; i < tables().numParameters(); ++i) meters[i] = tables().parameters[i].toPlain(host.getParameter(i));
+    for (int32_t i = 0; i < tables().numParameters(); ++i)
+        meters[i] = tables().parameterSpec(i).toPlain(host.getParameter(i));
     size_t start = 0;
     for (int block = 0; start < s.frames; ++block) {
         apply(block);
@@ -226,7 +228,7 @@ inline Reading runVst(const Scenario& s, const std::vector<float>& inL,
         host.process(l, rr, ol, orr);
         for (const testhost::HostCall& call : host.calls)
             if (call.opcode == vst::audioMasterAutomate && isReadout(call.index))
-                meters[call.index] = tables().parameters[call.index].toPlain(call.opt);
+                meters[call.index] = tables().parameterSpec(call.index).toPlain(call.opt);
         std::copy(ol.begin(), ol.end(), r.left.begin() + start);
         std::copy(orr.begin(), orr.end(), r.right.begin() + start);
         r.meters.push_back(meters);
@@ -248,7 +250,7 @@ inline Reading runLv2(const Scenario& s, Lv2Side& lv2, std::vector<float> inL,
     // replace.
     std::vector<float> controls(count);
     for (int32_t i = 0; i < count; ++i)
-        controls[i] = isReadout(i) ? -1000.0f : tables().parameters[i].defaultValue;
+        controls[i] = isReadout(i) ? -1000.0f : tables().parameterSpec(i).defaultValue;
     float latency = -1.0f;
     std::vector<float> outL(s.frames), outR(s.frames);
     const auto connectAudio = [&](size_t start) {
@@ -328,7 +330,7 @@ inline void compareWithVst(const Scenario& s, const std::function<Lv2Side(const 
         for (int32_t i = 0; i < tables().numParameters(); ++i)
             if (isReadout(i) && s.connectControls) {
                 ASSERT_EQ(got.meters[b][i], expected.meters[b][i])
-                    << tables().parameters[i].id << " after block " << b;
+                    << tables().parameterSpec(i).id << " after block " << b;
             }
 }
 

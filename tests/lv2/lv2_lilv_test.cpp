@@ -70,8 +70,9 @@ lv2test::PortMap lilvPorts(const LilvPlugin* plugin, Variant variant) {
         map.in[c] = lilv_port_get_index(plugin, in);
         map.out[c] = lilv_port_get_index(plugin, out);
     }
-    for (const zar::ParameterSpec& spec : lv2test::tables().parameters) {
-        const LilvPort* port = portBySymbol(plugin, spec.id.c_str());
+    for (int32_t i = 0; i < lv2test::tables().numParameters(); ++i) {
+        const zar::ParameterSpec& spec = lv2test::tables().parameterSpec(i);
+        const LilvPort* port = portBySymbol(plugin, spec.id);
         EXPECT_NE(port, nullptr) << spec.id;
         map.control.push_back(port != nullptr ? lilv_port_get_index(plugin, port) : 0);
     }
@@ -99,7 +100,7 @@ std::map<std::string, std::string> presetsOf(const LilvPlugin* plugin) {
 
 // Applies a preset as hosts do: restores it as plug-in state, which sets the control ports.
 void applyPreset(int index, std::vector<float>& controls) {
-    const std::string& name = lv2test::tables().presets[static_cast<size_t>(index)].name;
+    const std::string name = lv2test::tables().preset(index).name;
     const std::map<std::string, std::string> presets = presetsOf(world().plugin(Variant::Stereo));
     const auto found = presets.find(name);
     ASSERT_NE(found, presets.end()) << name;
@@ -183,7 +184,7 @@ TEST_P(LilvHost, ReadsTheDescriptionOfTheCode) {
     const lv2test::PortMap ports = lilvPorts(plugin, GetParam());
     const Node output(world().uri(LV2_CORE__OutputPort));
     for (int32_t i = 0; i < t.numParameters(); ++i) {
-        const zar::ParameterSpec& spec = t.parameters[i];
+        const zar::ParameterSpec& spec = t.parameterSpec(i);
         SCOPED_TRACE(spec.id);
         const uint32_t port = ports.control[i];
         EXPECT_EQ(minimum[port], spec.minValue);
@@ -226,7 +227,7 @@ TEST_P(LilvHost, SameOutputAndMetersAsTheVstLibrary) {
     Scenario presets =
         lv2test::scenario("presets through lilv state", GetParam(), 48000.0, {480, 97}, 40000);
     presets.events.push_back({-1, Event::Preset, nullptr, 3.0f});
-    for (int p = 0; p < static_cast<int>(lv2test::tables().presets.size()); ++p)
+    for (int p = 0; p < lv2test::tables().numPresets(); ++p)
         presets.events.push_back({10 + 12 * p, Event::Preset, nullptr, static_cast<float>(p)});
     all.push_back(presets);
     for (const Scenario& s : all) lv2test::compareWithVst(s, open, close);
