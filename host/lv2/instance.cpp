@@ -88,16 +88,16 @@ void Instance::connect(uint32_t port, void* data) {
 }
 
 void Instance::activate() {
-    zar::Plugin& e = *effect;
-    if (!e.prepared) {
-        e.prepare(e.sampleRate, e.maxBlockSize);
-        e.prepared = true;
+    zar::Plugin& plugin = *effect;
+    if (!plugin.prepared) {
+        plugin.prepare(plugin.sampleRate, plugin.maxBlockSize);
+        plugin.prepared = true;
     }
-    e.reset();
-    e.numMidiEvents = 0;
+    plugin.reset();
+    plugin.numMidiEvents = 0;
     // The controls are only readable in run: the first block after switching on starts from a
     // reset that sees them.
-    e.resetRequested.store(true, std::memory_order_release);
+    plugin.resetRequested.store(true, std::memory_order_release);
 }
 
 void Instance::applyControls() {
