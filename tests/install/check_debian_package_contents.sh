@@ -20,7 +20,8 @@ deb=$(find "$work" -name "velvetron_*_$arch.deb")
 [ -n "$deb" ] || fail "no velvetron package for $arch"
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
-for path in ./usr/lib/vst/Velvetron.so ./usr/share/doc/velvetron/copyright \
+for path in ./usr/lib/vst/Velvetron.so ./usr/lib/lv2/Velvetron.lv2/manifest.ttl \
+            ./usr/share/doc/velvetron/copyright \
             ./usr/share/doc/velvetron/changelog.gz; do
   [[ "$contents" == *" $path"* ]] || fail "$(basename "$deb") lacks $path"
 done
