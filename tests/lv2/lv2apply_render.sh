@@ -52,5 +52,7 @@ uri=https://orvanti.com/plugins/velvetron
 render defaults "$uri"
 render beast-deess-flair "$uri" drive=14 engine=0/Beast deess=5 flair=1 output=-3
 render power-off "$uri" power=0 drive=30
-render out-of-range "$uri" drive=45 output=-40 deess=12
+# velvetron-render refuses values outside a parameter's range; the LV2 ports clamp them to the
+# limits, which velvetron-render is given.
+render out-of-range "$uri" drive=45/30 output=-40/-24 deess=12/10
 [ "$failures" = 0 ]
