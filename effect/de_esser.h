@@ -10,7 +10,9 @@
 // With amount <= 0.05 the detector is off and the gain returns to 1; the bands still sum back.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 struct DeEssSplit {
@@ -37,6 +39,10 @@ struct DeEsser {
     // Gain for an envelope level against a threshold (the target the glide heads for).
     static float targetGain(float envelope, float thresholdDb);
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
+    // The same over a block, both channels together, with the kernel's fused multiply-add.
+    template <class F>
+    void processBlock(float amount, float thresholdDb, const float* xL, const float* xR, float* yL,
+                      float* yR, int32_t n);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -44,3 +50,54 @@ struct DeEsser {
     // Detector silent and the gain resting at 1.
     bool atRest() const;
 };
+
+// Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
+template <class F>
+float deEssSplitLow(DeEssSplit& f, float x) {
+    const float low = F::fma(f.b0, x, f.z1);
+    const float z2 = F::fma(f.b2, x, -(f.a2 * low));
+    f.z1 = f.z2 + F::fma(f.b1, x, -(f.a1 * low));
+    f.z2 = z2;
+    return low;
+}
+
+template <class F>
+void DeEsser::processBlock(float amount, float threshold, const float* xL, const float* xR,
+                           float* yL, float* yR, int32_t n) {
+    constexpr float kGlide = 0.125f;  // 1/8: the gain reaches each target in 8 samples
+    // Locals, so the outputs cannot alias the state.
+    DeEssSplit left = deEssSplit[0];
+    DeEssSplit right = deEssSplit[1];
+    float envelope = deEssEnvelope;
+    float gain = deEssGain;
+    float step = deEssStep;
+    int32_t phase = deEssPhase;
+    const bool active = amount > kActiveAbove;
+    for (int32_t i = 0; i < n; ++i) {
+        const float x0 = xL[i];
+        const float x1 = xR[i];
+        const float lowL = deEssSplitLow<F>(left, x0);
+        const float lowR = deEssSplitLow<F>(right, x1);
+        const float highL = x0 - lowL;
+        const float highR = x1 - lowR;
+        if (active) {
+            const float level = std::max(std::fabs(highL), std::fabs(highR));
+            const float c = level > envelope ? deEssAttack : deEssRelease;
+            envelope = envelope + c * (level - envelope);
+            if (phase == 0) step = (targetGain(envelope, threshold) - gain) * kGlide;
+        } else {
+            envelope = 0.0f;
+            if (phase == 0) step = (1.0f - gain) * kGlide;
+        }
+        phase = phase == kCycle - 1 ? 0 : phase + 1;
+        gain += step;
+        yL[i] = F::fma(highL, gain, lowL);
+        yR[i] = F::fma(highR, gain, lowR);
+    }
+    deEssSplit[0] = left;
+    deEssSplit[1] = right;
+    deEssEnvelope = envelope;
+    deEssGain = gain;
+    deEssStep = step;
+    deEssPhase = phase;
+}

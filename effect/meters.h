@@ -53,6 +53,19 @@ struct Meters {
         return std::fma(c, level - envelope, envelope);
     }
 
+    // The envelope over a block, with sample i's drive and engine crossfade; returns the envelope.
+    template <class F>
+    static float glowBlock(float envelope, const float* yL, const float* yR, const float* driveGain,
+                           const float* engineMix, float attack, float release, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            const float level = std::max(std::fabs(yL[i]), std::fabs(yR[i])) *
+                                glowScale(driveGain[i], engineMix[i]);
+            const float c = level > envelope ? attack : release;
+            envelope = F::fma(c, level - envelope, envelope);
+        }
+        return envelope;
+    }
+
     static float glowReading(float envelope);
     static float vuReading(float meanSquare);
 

@@ -10,6 +10,8 @@
 
 #include "effect/beast_engine.h"
 #include "effect/beauty_engine.h"
+#include "effect/chain_kernel_set.h"
+#include "effect/chain_scratch.h"
 #include "effect/de_esser.h"
 #include "effect/dry_delay.h"
 #include "effect/flair_filter.h"
@@ -30,6 +32,11 @@ public:
     void extraStateLoaded(size_t extensionSize) override;
     bool formatParameter(int32_t index, std::string& out, float plain) override;
 
+    // The chain's kernel set (chain_kernel_set.h): the fastest available one from construction
+    // on. Forcing another gives the same bits; false (and no change) when it is not available.
+    bool useKernelSet(ChainKernelSet set);
+    ChainKernelSet kernelSet() const { return chainKernelSet; }
+
 private:
     friend struct VelvetronInspector;  // tests look at the signal state
 
@@ -48,8 +55,21 @@ private:
     void declarePresets();
 
     BlockControls readControls() const;
-    void runChain(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
-                  const BlockControls& controls, bool beastMoving, float& sum);
+
+    // The block-staged chain (signal_chain.h), instantiated once per kernel set in the
+    // chain_kernel_*.cpp files, each compiled for its processor.
+    using ChainKernel = void (Velvetron::*)(const float* inL, const float* inR, float* outL,
+                                            float* outR, int32_t frames,
+                                            const BlockControls& controls, float& sum);
+    template <class K>
+    void runChainWith(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
+                      const BlockControls& controls, float& sum);
+    template <class K>
+    float runSubBlock(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
+                      const BlockControls& controls, float sum);
+    static ChainKernel scalarChainKernel();
+    static ChainKernel vectorChainKernel();  // the build's vector set, where it has one
+    ChainKernel kernelFor(bool flushToZero) const;
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
     void clearSignalState();
@@ -68,6 +88,7 @@ private:
     ControlCells currentCells() const;
 
     bool extraStateRecognised = false;
+    ChainKernelSet chainKernelSet = ChainKernelSet::Scalar;
 
     // ---- signal state ----
     double lastGoodRate = 44100.0;
@@ -93,4 +114,6 @@ private:
     BeastSet beast{1.0f, 1.0f, 0.04f, 0.04f, 1.3f};
     float powerMix = 1.0f;
     float engineMix = 1.0f;
+
+    ChainScratch scratch{};
 };
