@@ -97,3 +97,129 @@ void beautyBlock(BeautyChannelState& channel, float R, const float* w, const flo
     }
     channel = state;
 }
+
+// ---- Block form over double lanes: the memoryless part (curve, antiderivative, segment mean)
+// for several samples at once, then the DC blocker in time order ----
+//
+// A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,
+// sub, mul, div, fma, abs, comparisons and select), widen/narrowStore to and from W floats, and
+// the table access: segment(x) (x < 2047 ? trunc(x) : 2047, never below 0), toDouble(index) and
+// gathers from the curve and integral tables. Every branch of the scalar code is computed and
+// the lane's own branch selected, so each lane gets exactly the scalar result.
+
+template <class D>
+typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
+    using Vec = typename D::Vec;
+    const Vec high = D::fma(D::fma(U, U, D::splat(-81.0)), D::splat(kBeautyHalfSlope),
+                            D::fma(D::sub(U, D::splat(9.0)), D::splat(kBeautyLineInterceptHigh),
+                                   D::splat(kBeautyIntegralHigh)));
+    const Vec low = D::fma(D::fma(U, U, D::splat(-81.0)), D::splat(kBeautyHalfSlope),
+                           D::fma(D::add(U, D::splat(9.0)), D::splat(kBeautyLineInterceptLow),
+                                  D::splat(kBeautyIntegralLow)));
+    const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
+    const auto j = D::segment(x);
+    const Vec d = D::sub(x, D::toDouble(j));
+    const Vec a = D::gatherCurve(j, 0);
+    const Vec b = D::gatherCurve(j, 1);
+    const Vec table = D::fma(
+        D::splat(kBeautyStep),
+        D::fma(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5))))),
+        D::gatherIntegral(j));
+    // U is u widened, so comparing U compares u.
+    return D::select(D::greaterEqual(U, D::splat(9.0)), high,
+                     D::select(D::lessEqual(U, D::splat(-9.0)), low, table));
+}
+
+template <class D>
+typename D::Vec beautyCurveAtLanes(typename D::Vec m) {
+    using Vec = typename D::Vec;
+    const Vec high = D::add(D::mul(m, D::splat(kBeautySlope)), D::splat(kBeautyLineInterceptHigh));
+    const Vec low = D::add(D::mul(m, D::splat(kBeautySlope)), D::splat(kBeautyLineInterceptLow));
+    const Vec x = D::mul(D::add(m, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
+    const auto j = D::segment(x);
+    const Vec a = D::gatherCurve(j, 0);
+    const Vec table = D::add(a, D::mul(D::sub(x, D::toDouble(j)), D::sub(D::gatherCurve(j, 1), a)));
+    return D::select(D::greaterEqual(m, D::splat(9.0)), high,
+                     D::select(D::lessEqual(m, D::splat(-9.0)), low, table));
+}
+
+// The curve's part of beautyShapeWith for the lanes: o = k x float(U x -slope + g), g the mean
+// of f from the previous input to U (or f at the midpoint when they are close).
+template <class D>
+void beautyMeanLanes(const double* U, const double* F, const double* previousU,
+                     const double* previousF, const float* k, float* o) {
+    using Vec = typename D::Vec;
+    const Vec u = D::load(U);
+    const Vec pu = D::load(previousU);
+    const Vec step = D::sub(u, pu);
+    const auto far = D::greater(D::abs(step), D::splat(0.00001));
+    Vec g = D::div(D::sub(D::load(F), D::load(previousF)), step);
+    if (!D::all(far)) g = D::select(far, g, beautyCurveAtLanes<D>(D::mul(D::add(pu, u), D::splat(0.5))));
+    D::narrowStore(o, D::fma(u, D::splat(-kBeautySlope), g));
+    for (int32_t l = 0; l < D::kWidth; ++l) o[l] = k[l] * o[l];
+}
+
+// Working arrays of beautyBlockLanes, index -1 holding the previous block's last input.
+struct BeautyLaneScratch {
+    static constexpr int32_t kSize = 129;
+    double u0[kSize], u1[kSize], f0[kSize], f1[kSize];
+};
+
+template <class D, class F>
+void beautyBlockLanes(BeautyChannelState& channel, float R, const float* w, const float* k,
+                      const float* y0, const float* y1, float* o0, float* o1, int32_t n,
+                      BeautyLaneScratch& s) {
+    constexpr int32_t W = D::kWidth;
+    double* U0 = s.u0 + 1;
+    double* U1 = s.u1 + 1;
+    double* F0 = s.f0 + 1;
+    double* F1 = s.f1 + 1;
+    U1[-1] = channel.previousInput;
+    F1[-1] = channel.previousIntegral;
+    for (int32_t i = 0; i < n; ++i) {
+        const float u0 = y0[i] * w[i];
+        const float u1 = y1[i] * w[i];
+        U0[i] = u0;
+        U1[i] = u1;
+    }
+    int32_t i = 0;
+    for (; i + W <= n; i += W) {
+        D::store(F0 + i, beautyAntiderivativeLanes<D>(D::load(U0 + i)));
+        D::store(F1 + i, beautyAntiderivativeLanes<D>(D::load(U1 + i)));
+    }
+    for (; i < n; ++i) {
+        F0[i] = beautyAntiderivativeWith<F>(static_cast<float>(U0[i]));
+        F1[i] = beautyAntiderivativeWith<F>(static_cast<float>(U1[i]));
+    }
+    // y0's predecessor is the previous y1, y1's the same sample's y0.
+    for (i = 0; i + W <= n; i += W) {
+        beautyMeanLanes<D>(U0 + i, F0 + i, U1 + i - 1, F1 + i - 1, k + i, o0 + i);
+        beautyMeanLanes<D>(U1 + i, F1 + i, U0 + i, F0 + i, k + i, o1 + i);
+    }
+    auto mean = [](double u, double f, double pu, double pf, float scale) {
+        const double step = u - pu;
+        const double g = std::fabs(step) > 0.00001 ? (f - pf) / step : beautyCurveAt((pu + u) * 0.5);
+        return scale * static_cast<float>(F::fma(u, -kBeautySlope, g));
+    };
+    for (; i < n; ++i) {
+        o0[i] = mean(U0[i], F0[i], U1[i - 1], F1[i - 1], k[i]);
+        o1[i] = mean(U1[i], F1[i], U0[i], F0[i], k[i]);
+    }
+    channel.previousInput = U1[n - 1];
+    channel.previousIntegral = F1[n - 1];
+    // The DC blocker, in time order: o0[0], o1[0], o0[1], ...
+    float previousInput = channel.dcPreviousInput;
+    float previousOutput = channel.dcPreviousOutput;
+    for (i = 0; i < n; ++i) {
+        const float a = o0[i];
+        const float b = o1[i];
+        const float d0 = F::fma(R, previousOutput, a - previousInput);
+        const float d1 = F::fma(R, d0, b - a);
+        o0[i] = d0;
+        o1[i] = d1;
+        previousInput = b;
+        previousOutput = d1;
+    }
+    channel.dcPreviousInput = previousInput;
+    channel.dcPreviousOutput = previousOutput;
+}

@@ -23,6 +23,7 @@ struct Avx2Fma {
 struct Avx2Kernel {
     using Fma = Avx2Fma;
     using Lanes = Avx2Lanes<Avx2Fma>;
+    using DoubleLanes = Avx2DoubleLanes;
 };
 
 }  // namespace

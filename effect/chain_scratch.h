@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "effect/beauty_engine.h"
 #include "effect/half_band_filter.h"
 
 inline constexpr int32_t kChainBlock = 128;
@@ -27,6 +28,7 @@ struct alignas(32) ChainScratch {
         Track beast, beauty;      // each engine's host-rate output
     };
     std::array<Channel, 2> channels;
+    BeautyLaneScratch beautyLanes;  // shared: the channels run one after the other
 
     static float* block(WithHistory& buffer) { return buffer.data() + HalfBandFilter::kHistory; }
 };

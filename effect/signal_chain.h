@@ -100,9 +100,16 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             const int32_t m = beautyEnd - beautyBegin;
             float* even = ChainScratch::block(c.beautyEven);
             float* odd = ChainScratch::block(c.beautyOdd);
-            beautyBlock<F>(beautyState[ch], R, s.beautyDrive.data() + beautyBegin,
-                           s.beautyInverse.data() + beautyBegin, c.y0.data() + beautyBegin,
-                           c.y1.data() + beautyBegin, even, odd, m);
+            const float* w = s.beautyDrive.data() + beautyBegin;
+            const float* k = s.beautyInverse.data() + beautyBegin;
+            const float* y0 = c.y0.data() + beautyBegin;
+            const float* y1 = c.y1.data() + beautyBegin;
+            if constexpr (requires { typename K::DoubleLanes; }) {
+                beautyBlockLanes<typename K::DoubleLanes, F>(beautyState[ch], R, w, k, y0, y1, even,
+                                                             odd, m, s.beautyLanes);
+            } else {
+                beautyBlock<F>(beautyState[ch], R, w, k, y0, y1, even, odd, m);
+            }
             HalfBandFilter& down = beautyDecimators[ch];
             down.loadDecimatorHistory(even, odd);
             decimateBlock<V>(down.taps, even, odd, c.beauty.data() + beautyBegin, m);
