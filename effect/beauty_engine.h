@@ -103,6 +103,7 @@ void beautyBlock(BeautyChannelState& channel, float R, const float* w, const flo
 //
 // A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,
 // sub, mul, div, fma, abs, comparisons and select), widen/narrowStore to and from W floats, and
+// fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, any(mask),
 // the table access: segment(x) (x < 2047 ? trunc(x) : 2047, never below 0), toDouble(index) and
 // gathers from the curve and integral tables. Every branch of the scalar code is computed and
 // the lane's own branch selected, so each lane gets exactly the scalar result.
@@ -110,24 +111,32 @@ void beautyBlock(BeautyChannelState& channel, float R, const float* w, const flo
 template <class D>
 typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
     using Vec = typename D::Vec;
-    const Vec high = D::fma(D::fma(U, U, D::splat(-81.0)), D::splat(kBeautyHalfSlope),
-                            D::fma(D::sub(U, D::splat(9.0)), D::splat(kBeautyLineInterceptHigh),
-                                   D::splat(kBeautyIntegralHigh)));
-    const Vec low = D::fma(D::fma(U, U, D::splat(-81.0)), D::splat(kBeautyHalfSlope),
-                           D::fma(D::add(U, D::splat(9.0)), D::splat(kBeautyLineInterceptLow),
-                                  D::splat(kBeautyIntegralLow)));
     const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
     const auto j = D::segment(x);
     const Vec d = D::sub(x, D::toDouble(j));
     const Vec a = D::gatherCurve(j, 0);
     const Vec b = D::gatherCurve(j, 1);
-    const Vec table = D::fma(
-        D::splat(kBeautyStep),
-        D::fma(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5))))),
-        D::gatherIntegral(j));
-    // U is u widened, so comparing U compares u.
-    return D::select(D::greaterEqual(U, D::splat(9.0)), high,
-                     D::select(D::lessEqual(U, D::splat(-9.0)), low, table));
+    // a (a float widened) and the step h have short significands: fmaShort may use that.
+    Vec F = D::fmaShort(D::splat(kBeautyStep),
+                        D::fmaShort(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5))))),
+                        D::gatherIntegral(j));
+    // U is u widened, so comparing U compares u. Beyond the table (rare): the lines' forms.
+    const auto high = D::greaterEqual(U, D::splat(9.0));
+    const auto low = D::lessEqual(U, D::splat(-9.0));
+    if (D::any(high) || D::any(low)) [[unlikely]] {
+        const Vec square = D::fma(U, U, D::splat(-81.0));
+        F = D::select(high,
+                      D::fma(square, D::splat(kBeautyHalfSlope),
+                             D::fma(D::sub(U, D::splat(9.0)), D::splat(kBeautyLineInterceptHigh),
+                                    D::splat(kBeautyIntegralHigh))),
+                      D::select(low,
+                                D::fma(square, D::splat(kBeautyHalfSlope),
+                                       D::fma(D::add(U, D::splat(9.0)),
+                                              D::splat(kBeautyLineInterceptLow),
+                                              D::splat(kBeautyIntegralLow))),
+                                F));
+    }
+    return F;
 }
 
 template <class D>
@@ -155,7 +164,7 @@ void beautyMeanLanes(const double* U, const double* F, const double* previousU,
     const auto far = D::greater(D::abs(step), D::splat(0.00001));
     Vec g = D::div(D::sub(D::load(F), D::load(previousF)), step);
     if (!D::all(far)) g = D::select(far, g, beautyCurveAtLanes<D>(D::mul(D::add(pu, u), D::splat(0.5))));
-    D::narrowStore(o, D::fma(u, D::splat(-kBeautySlope), g));
+    D::narrowStore(o, D::fmaShort(u, D::splat(-kBeautySlope), g));  // u is a float widened
     for (int32_t l = 0; l < D::kWidth; ++l) o[l] = k[l] * o[l];
 }
 

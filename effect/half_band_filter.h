@@ -52,6 +52,11 @@ struct HalfBandFilter {
 template <class V>
 void interpolateBlock(const std::array<float, 32>& taps, const float* x, float* y0, float* y1,
                       int32_t n) {
+    if constexpr (requires { V::interpolate(taps, x, y0, n); }) {
+        V::interpolate(taps, x, y0, n);  // the lane set's own loop, same operations
+        for (int32_t i = 0; i < n; ++i) y1[i] = x[i - 15];
+        return;
+    }
     constexpr int32_t W = V::kWidth;
     using Vec = typename V::Vec;
     const Vec two = V::splat(2.0f);

@@ -47,6 +47,7 @@ struct Avx2DoubleLanes {
     static Vec mul(Vec a, Vec b) { return _mm256_mul_pd(a, b); }
     static Vec div(Vec a, Vec b) { return _mm256_div_pd(a, b); }
     static Vec fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+    static Vec fmaShort(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
     static Vec abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     // Ordered comparisons: false for not-a-number, as in C++.
     static Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
@@ -54,6 +55,7 @@ struct Avx2DoubleLanes {
     static Mask lessEqual(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
     static Vec select(Mask m, Vec a, Vec b) { return _mm256_blendv_pd(b, a, m); }
     static bool all(Mask m) { return _mm256_movemask_pd(m) == 0xF; }
+    static bool any(Mask m) { return _mm256_movemask_pd(m) != 0; }
 
     static Index segment(Vec x) {
         const Vec last = splat(kBeautyLastSegment);

@@ -8,8 +8,9 @@
 //         between two floats, or below the smallest normal float where the float's rounding
 //         position moves; those rare cases redo the sum rounded to odd, which rounds to float
 //         correctly.
-// double: the exact product as a pair (Dekker's split), its sum with c as a pair, the low parts
-//         added with rounding to odd and the result rounded once. Arguments whose product or
+// double: the exact product as a pair (Dekker's split, skipped for a factor of 26 bits or fewer;
+//         with two such factors the product is exact and only the sum rounds), its sum with c as
+//         a pair, the low parts added with rounding to odd and the result rounded once. Arguments whose product or
 //         split could leave the double range (exponents beyond +-450, c beyond 2^900, infinities,
 //         not-a-number) go to the C library; an audio signal never gets there.
 //
@@ -49,6 +50,7 @@ constexpr uint64_t kBelowFloatPosition = 0x1FFF'FFFFu;  // the 29 bits a float d
 constexpr uint64_t kFloatHalfway = 0x1000'0000u;
 constexpr uint64_t kSmallestNormalFloat = 0x3810'0000'0000'0000u;  // 2^-126 as a double
 
+constexpr uint64_t kBeyondShortSignificand = (uint64_t{1} << 27) - 1;  // the last 27 of 52 bits
 constexpr int kLowestSafeExponent = 1023 - 450;
 constexpr int kHighestSafeExponent = 1023 + 450;
 constexpr int kHighestSafeAddendExponent = 1023 + 900;
@@ -94,12 +96,24 @@ inline double exactFma(double a, double b, double c) {
             return a * b + c;
         return std::fma(a, b, c);
     }
-    // Exact product high + low.
+    // Exact product high + low. A factor of 26 significant bits or fewer (a float widened, say)
+    // needs no split, and when both are that short the product is exact already.
     const double high = a * b;
-    double ah, al, bh, bl;
-    split(a, ah, al);
-    split(b, bh, bl);
-    const double low = ((ah * bh - high) + ah * bl + al * bh) + al * bl;
+    const bool aShort = (std::bit_cast<uint64_t>(a) & kBeyondShortSignificand) == 0;
+    const bool bShort = (std::bit_cast<uint64_t>(b) & kBeyondShortSignificand) == 0;
+    if (aShort && bShort) return high + c;
+    double low;
+    if (aShort || bShort) {
+        const double shortFactor = aShort ? a : b;
+        double lh, ll;
+        split(aShort ? b : a, lh, ll);
+        low = (shortFactor * lh - high) + shortFactor * ll;
+    } else {
+        double ah, al, bh, bl;
+        split(a, ah, al);
+        split(b, bh, bl);
+        low = ((ah * bh - high) + ah * bl + al * bh) + al * bl;
+    }
     // Exact sum of c and the high part.
     const double sum = c + high;
     const double cc = sum - high;

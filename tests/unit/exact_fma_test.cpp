@@ -138,6 +138,18 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
             b = std::ldexp(1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52, static_cast<int>(r % 41) - 20);
             c = -a * b * (1.0 + static_cast<double>(static_cast<int64_t>(c) >> 40) * 0x1p-52);
         }
+        // Factors of 26 to 28 significant bits, which take shortcuts, and floats widened.
+        const uint64_t keep = ~((uint64_t{1} << (25 + (r >> 62))) - 1);
+        if (i % 8 == 1) a = std::bit_cast<double>(std::bit_cast<uint64_t>(a) & keep);
+        if (i % 8 == 3) b = std::bit_cast<double>(std::bit_cast<uint64_t>(b) & keep);
+        if (i % 8 == 5) {
+            a = std::bit_cast<double>(std::bit_cast<uint64_t>(a) & keep);
+            b = std::bit_cast<double>(std::bit_cast<uint64_t>(b) & ~((uint64_t{1} << (27 - (r >> 62))) - 1));
+        }
+        if (i % 8 == 7) {
+            a = static_cast<float>(a);
+            b = static_cast<float>(b);
+        }
         if (!sameResult(zar::exactFma(a, b, c), std::fma(a, b, c))) {
             ++mismatches;
             ADD_FAILURE() << std::hexfloat << "double fma(" << a << ", " << b << ", " << c << ")";
