@@ -77,7 +77,7 @@ float DeEsser::targetGain(float envelope, float thresholdDb) {
 }
 
 void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {
-    processBlock<StdFma>(amount, threshold, &xL, &xR, &yL, &yR, 1);
+    step<StdFma>(amount > kActiveAbove, threshold, xL, xR, yL, yR);
 }
 
 bool DeEsser::atRest() const {

@@ -39,10 +39,10 @@ struct DeEsser {
     // Gain for an envelope level against a threshold (the target the glide heads for).
     static float targetGain(float envelope, float thresholdDb);
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
-    // The same over a block, both channels together, with the kernel's fused multiply-add.
+    // The same with the kernel's fused multiply-add (the chain runs it on a local copy, so the
+    // state stays in registers across a block).
     template <class F>
-    void processBlock(float amount, float thresholdDb, const float* xL, const float* xR, float* yL,
-                      float* yR, int32_t n);
+    void step(bool active, float thresholdDb, float xL, float xR, float& yL, float& yR);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -62,42 +62,23 @@ float deEssSplitLow(DeEssSplit& f, float x) {
 }
 
 template <class F>
-void DeEsser::processBlock(float amount, float threshold, const float* xL, const float* xR,
-                           float* yL, float* yR, int32_t n) {
+void DeEsser::step(bool active, float threshold, float xL, float xR, float& yL, float& yR) {
     constexpr float kGlide = 0.125f;  // 1/8: the gain reaches each target in 8 samples
-    // Locals, so the outputs cannot alias the state.
-    DeEssSplit left = deEssSplit[0];
-    DeEssSplit right = deEssSplit[1];
-    float envelope = deEssEnvelope;
-    float gain = deEssGain;
-    float step = deEssStep;
-    int32_t phase = deEssPhase;
-    const bool active = amount > kActiveAbove;
-    for (int32_t i = 0; i < n; ++i) {
-        const float x0 = xL[i];
-        const float x1 = xR[i];
-        const float lowL = deEssSplitLow<F>(left, x0);
-        const float lowR = deEssSplitLow<F>(right, x1);
-        const float highL = x0 - lowL;
-        const float highR = x1 - lowR;
-        if (active) {
-            const float level = std::max(std::fabs(highL), std::fabs(highR));
-            const float c = level > envelope ? deEssAttack : deEssRelease;
-            envelope = envelope + c * (level - envelope);
-            if (phase == 0) step = (targetGain(envelope, threshold) - gain) * kGlide;
-        } else {
-            envelope = 0.0f;
-            if (phase == 0) step = (1.0f - gain) * kGlide;
-        }
-        phase = phase == kCycle - 1 ? 0 : phase + 1;
-        gain += step;
-        yL[i] = F::fma(highL, gain, lowL);
-        yR[i] = F::fma(highR, gain, lowR);
+    const float lowL = deEssSplitLow<F>(deEssSplit[0], xL);
+    const float lowR = deEssSplitLow<F>(deEssSplit[1], xR);
+    const float highL = xL - lowL;
+    const float highR = xR - lowR;
+    if (active) {
+        const float level = std::max(std::fabs(highL), std::fabs(highR));
+        const float c = level > deEssEnvelope ? deEssAttack : deEssRelease;
+        deEssEnvelope = deEssEnvelope + c * (level - deEssEnvelope);
+        if (deEssPhase == 0) deEssStep = (targetGain(deEssEnvelope, threshold) - deEssGain) * kGlide;
+    } else {
+        deEssEnvelope = 0.0f;
+        if (deEssPhase == 0) deEssStep = (1.0f - deEssGain) * kGlide;
     }
-    deEssSplit[0] = left;
-    deEssSplit[1] = right;
-    deEssEnvelope = envelope;
-    deEssGain = gain;
-    deEssStep = step;
-    deEssPhase = phase;
+    deEssPhase = deEssPhase == kCycle - 1 ? 0 : deEssPhase + 1;
+    deEssGain += deEssStep;
+    yL = F::fma(highL, deEssGain, lowL);
+    yR = F::fma(highR, deEssGain, lowR);
 }

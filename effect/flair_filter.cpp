@@ -72,8 +72,5 @@ void FlairFilter::reset(bool on) {
 }
 
 void FlairFilter::process(float target, float yL, float yR, float& zL, float& zR) {
-    if (!processBlock<StdFma>(target, &yL, &yR, &zL, &zR, 1)) {
-        zL = yL;
-        zR = yR;
-    }
+    step<StdFma>(target, yL, yR, zL, zR);
 }

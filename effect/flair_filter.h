@@ -28,47 +28,37 @@ struct FlairFilter {
     void reset(bool on);
     // One stereo sample; target is 1 (on) or 0 (off). Off and settled passes y through untouched.
     void process(float target, float yL, float yR, float& zL, float& zR);
-    // The same over a block with the kernel's fused multiply-add. Off and settled for the whole
-    // block: returns false and leaves z unwritten (the stage passes y through).
+    // The same with the kernel's fused multiply-add.
     template <class F>
-    bool processBlock(float target, const float* yL, const float* yR, float* zL, float* zR, int32_t n);
+    void step(float target, float yL, float yR, float& zL, float& zR);
 };
 
 template <class F>
-bool FlairFilter::processBlock(float target, const float* yL, const float* yR, float* zL,
-                               float* zR, int32_t n) {
-    if (target == 0.0f && flairMix == 0.0f) return false;  // the mix only moves while on
-    const double f0 = b0, f1 = b1, f2 = b2, g1 = a1, g2 = a2, h0 = c0, h1 = c1, k1 = d1;
-    std::array<std::array<double, 3>, 2> s = states;
-    float mix = flairMix;
-    const float* y[2] = {yL, yR};
-    float* z[2] = {zL, zR};
-    for (int32_t i = 0; i < n; ++i) {
-        if (target == 0.0f && mix == 0.0f) {  // faded out within the block
-            zL[i] = yL[i];
-            zR[i] = yR[i];
-            continue;
-        }
-        // Starting from fully dry: whatever the states held from the last run is stale.
-        if (mix == 0.0f) {
-            for (auto& channel : s) channel.fill(0.0);
-        }
-        mix = rampToward(mix, target, flairStep);
-        for (int ch = 0; ch < 2; ++ch) {
-            std::array<double, 3>& c = s[ch];
-            const float in = y[ch][i];
-            const double x = in;
-            // In each b*x - a*v the first product is fused, the second rounded.
-            const double v = F::fma(f0, x, c[0]);
-            c[0] = c[1] + F::fma(f1, x, -(g1 * v));
-            c[1] = F::fma(f2, x, -(g2 * v));
-            const double w = F::fma(h0, v, c[2]);
-            c[2] = F::fma(h1, v, -(k1 * w));
-            const float w32 = static_cast<float>(w);
-            z[ch][i] = mix == 1.0f ? w32 : in + mix * (w32 - in);
-        }
+void FlairFilter::step(float target, float yL, float yR, float& zL, float& zR) {
+    if (target == 0.0f && flairMix == 0.0f) {
+        zL = yL;
+        zR = yR;
+        return;
     }
-    states = s;
-    flairMix = mix;
-    return true;
+    // Starting from fully dry: whatever the states held from the last run is stale.
+    if (flairMix == 0.0f) {
+        for (auto& channel : states) channel.fill(0.0);
+    }
+    flairMix = rampToward(flairMix, target, flairStep);
+    const float y[2] = {yL, yR};
+    float z[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        std::array<double, 3>& c = states[ch];
+        const double x = y[ch];
+        // In each b*x - a*v the first product is fused, the second rounded.
+        const double v = F::fma(b0, x, c[0]);
+        c[0] = c[1] + F::fma(b1, x, -(a1 * v));
+        c[1] = F::fma(b2, x, -(a2 * v));
+        const double w = F::fma(c0, v, c[2]);
+        c[2] = F::fma(c1, v, -(d1 * w));
+        const float w32 = static_cast<float>(w);
+        z[ch] = flairMix == 1.0f ? w32 : y[ch] + flairMix * (w32 - y[ch]);
+    }
+    zL = z[0];
+    zR = z[1];
 }

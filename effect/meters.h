@@ -53,17 +53,13 @@ struct Meters {
         return std::fma(c, level - envelope, envelope);
     }
 
-    // The envelope over a block, with sample i's drive and engine crossfade; returns the envelope.
+    // glowStep with the kernel's fused multiply-add.
     template <class F>
-    static float glowBlock(float envelope, const float* yL, const float* yR, const float* driveGain,
-                           const float* engineMix, float attack, float release, int32_t n) {
-        for (int32_t i = 0; i < n; ++i) {
-            const float level = std::max(std::fabs(yL[i]), std::fabs(yR[i])) *
-                                glowScale(driveGain[i], engineMix[i]);
-            const float c = level > envelope ? attack : release;
-            envelope = F::fma(c, level - envelope, envelope);
-        }
-        return envelope;
+    static float glowStepWith(float envelope, float yL, float yR, float scale, float attack,
+                              float release) {
+        const float level = std::max(std::fabs(yL), std::fabs(yR)) * scale;
+        const float c = level > envelope ? attack : release;
+        return F::fma(c, level - envelope, envelope);
     }
 
     static float glowReading(float envelope);

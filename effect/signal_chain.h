@@ -4,7 +4,7 @@
 // file (chain_kernel_*.cpp) instantiates it with its own K, compiled for its processor.
 //
 // Per sub-block, stage by stage over arrays, in the order of the per-sample chain:
-//   gains and crossfades -> de-esser -> glow envelope -> Flair -> per channel: 2x interpolation,
+//   gains and crossfades -> de-esser, glow envelope, Flair -> per channel: 2x interpolation,
 //   Beast (saturator, DC blocker, decimator) and/or Beauty (curve with DC blocker, decimator) over
 //   the samples where each engine runs -> engine and Power mixes, VU sum.
 // Every value is computed by the same operations in the same order as sample by sample, so the
@@ -48,17 +48,31 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     rampTrack<F>(powerMix, controls.powerTarget, powerStep, s.powerMix.data(), n);
     rampTrack<F>(engineMix, controls.engineTarget, engineStep, s.engineMix.data(), n);
 
-    // De-esser, glow envelope and Flair: serial, both channels together.
+    // De-esser, glow envelope and Flair: serial, both channels together, in one pass so that
+    // their recursions overlap. Local copies keep their states in registers.
     ChainScratch::Channel& left = s.channels[0];
     ChainScratch::Channel& right = s.channels[1];
     float* zL = ChainScratch::block(left.conditioned);
     float* zR = ChainScratch::block(right.conditioned);
-    deEsser.processBlock<F>(controls.deessAmount, DeEsser::thresholdDb(controls.deessAmount), inL,
-                            inR, zL, zR, n);
-    meters.glowEnvelope =
-        Meters::glowBlock<F>(meters.glowEnvelope, zL, zR, s.driveGain.data(), s.engineMix.data(),
-                             meters.glowAttack, meters.glowRelease, n);
-    flairFilter.processBlock<F>(controls.flairTarget, zL, zR, zL, zR, n);
+    {
+        DeEsser deEss = deEsser;
+        FlairFilter flair = flairFilter;
+        float glow = meters.glowEnvelope;
+        const bool deEssActive = controls.deessAmount > DeEsser::kActiveAbove;
+        const float threshold = DeEsser::thresholdDb(controls.deessAmount);
+        const float glowAttack = meters.glowAttack;
+        const float glowRelease = meters.glowRelease;
+        for (int32_t i = 0; i < n; ++i) {
+            float yL, yR;
+            deEss.step<F>(deEssActive, threshold, inL[i], inR[i], yL, yR);
+            glow = Meters::glowStepWith<F>(glow, yL, yR, Meters::glowScale(s.driveGain[i], s.engineMix[i]),
+                                           glowAttack, glowRelease);
+            flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
+        }
+        deEsser = deEss;
+        flairFilter = flair;
+        meters.glowEnvelope = glow;
+    }
 
     // Each engine runs over the samples where the engine crossfade lets it contribute.
     int32_t beastBegin, beastEnd, beautyBegin, beautyEnd;
