@@ -13,10 +13,18 @@ struct NeonFma {
     static double fma(double a, double b, double c) { return std::fma(a, b, c); }
 };
 
+#if defined(__aarch64__)
 struct NeonKernel {
     using Fma = NeonFma;
     using Lanes = NeonLanes<NeonFma>;
+    using DoubleLanes = NeonDoubleLanes;
 };
+#else
+struct NeonKernel {  // double precision stays scalar on 32-bit ARM
+    using Fma = NeonFma;
+    using Lanes = NeonLanes<NeonFma>;
+};
+#endif
 
 }  // namespace
 
