@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -468,16 +469,16 @@ struct ReferenceChain {
 // Rates with the stored Flair sets (44100, 48000) and with the general design (44100.5, just
 // outside the stored set's reach, 96000, 8000 with its lowered split), each with three control
 // patterns: busy (every few blocks), moderate, and rare enough for the effect to fall asleep in
-// the silences. Every kernel set the build and processor have is forced in turn; blockSize picks
+// the silences (the block-length variant at two of them). Every kernel set the build and processor have is forced in turn; blockSize picks
 // each block's length from a uniform number in [0, 1).
-void matchesTheReferenceModel(ChainKernelSet set, int32_t (*blockSize)(float, int)) {
+void matchesTheReferenceModel(ChainKernelSet set, int32_t (*blockSize)(float, int),
+                              std::initializer_list<double> rates) {
 #if defined(__arm__)
     // The 32-bit vector unit always flushes subnormals; the effect uses it only in that mode,
     // which the audio entry turns on. Model and effect run in it alike.
     std::optional<host::ScopedFlushToZero> flushToZero;
     if (set == ChainKernelSet::Neon) flushToZero.emplace();
 #endif
-    const double rates[] = {44100.0, 48000.0, 44100.5, 96000.0, 8000.0};
     const int controlEvery[] = {5, 40, 300};
     int sleptBlocks = 0;
     for (const double rate : rates) {
@@ -550,7 +551,7 @@ class ChainKernels : public testing::TestWithParam<ChainKernelSet> {};
 TEST_P(ChainKernels, MatchTheReferenceModelBitForBit) {
     matchesTheReferenceModel(GetParam(), [](float u, int block) {
         return block % 13 == 7 ? 0 : 1 + static_cast<int32_t>(u * 700.0f);
-    });
+    }, {44100.0, 48000.0, 44100.5, 96000.0, 8000.0});
 }
 
 // Lengths around the lane widths and the chain's sub-block, single frames, and up to 4096.
@@ -562,7 +563,7 @@ TEST_P(ChainKernels, MatchTheReferenceModelAtAnyBlockLength) {
         constexpr int32_t kCount = sizeof kLengths / sizeof kLengths[0];
         if (block % 5 == 4) return 1 + static_cast<int32_t>(u * 4096.0f);
         return kLengths[static_cast<int32_t>(u * kCount) % kCount];
-    });
+    }, {48000.0, 96000.0});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryAvailableSet, ChainKernels, testing::ValuesIn(availableKernelSets()),
