@@ -40,6 +40,11 @@ void rampTrack(float& value, float target, float step, float* track, int32_t n) 
 // way within a block, so the samples where an engine runs are one contiguous stretch.
 template <class Predicate>
 void runningStretch(const float* track, int32_t n, Predicate runs, int32_t& begin, int32_t& end) {
+    if (track[0] == track[n - 1]) {  // a settled (or unmoved) ramp: all samples alike
+        begin = 0;
+        end = runs(track[0]) ? n : 0;
+        return;
+    }
     begin = 0;
     while (begin < n && !runs(track[begin])) ++begin;
     end = begin;

@@ -24,17 +24,17 @@ constexpr ChainKernelSet kVectorSet =
 }  // namespace
 
 bool chainKernelAvailable(ChainKernelSet set) {
-    if (set == ChainKernelSet::Scalar) return true;
+    if (set == ChainKernelSet::Baseline) return true;
     return set == kVectorSet && vectorSetRuns();
 }
 
 ChainKernelSet fastestChainKernel() {
-    return chainKernelAvailable(kVectorSet) ? kVectorSet : ChainKernelSet::Scalar;
+    return chainKernelAvailable(kVectorSet) ? kVectorSet : ChainKernelSet::Baseline;
 }
 
 const char* chainKernelName(ChainKernelSet set) {
     switch (set) {
-        case ChainKernelSet::Scalar: return "scalar";
+        case ChainKernelSet::Baseline: return "baseline";
         case ChainKernelSet::Avx2Fma: return "AVX2+FMA";
         case ChainKernelSet::Neon: return "NEON";
     }

@@ -190,11 +190,11 @@ bool Velvetron::useKernelSet(ChainKernelSet set) {
 }
 
 Velvetron::ChainKernel Velvetron::kernelFor(bool flushToZero) const {
-    if (chainKernelSet == ChainKernelSet::Scalar) return scalarChainKernel();
+    if (chainKernelSet == ChainKernelSet::Baseline) return baselineChainKernel();
 #if defined(__arm__)
     // The 32-bit vector unit flushes subnormals whatever the mode: without flush-to-zero its
     // results could differ from the scalar code's.
-    if (!flushToZero) return scalarChainKernel();
+    if (!flushToZero) return baselineChainKernel();
 #else
     (void)flushToZero;
 #endif

@@ -67,7 +67,7 @@ private:
     template <class K>
     float runSubBlock(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
                       const BlockControls& controls, float sum);
-    static ChainKernel scalarChainKernel();
+    static ChainKernel baselineChainKernel();
     static ChainKernel vectorChainKernel();  // the build's vector set, where it has one
     ChainKernel kernelFor(bool flushToZero) const;
     bool chainSettled(const BlockControls& controls) const;
@@ -88,7 +88,7 @@ private:
     ControlCells currentCells() const;
 
     bool extraStateRecognised = false;
-    ChainKernelSet chainKernelSet = ChainKernelSet::Scalar;
+    ChainKernelSet chainKernelSet = ChainKernelSet::Baseline;
 
     // ---- signal state ----
     double lastGoodRate = 44100.0;

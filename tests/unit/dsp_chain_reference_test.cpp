@@ -540,7 +540,7 @@ void matchesTheReferenceModel(ChainKernelSet set, int32_t (*blockSize)(float, in
 
 std::vector<ChainKernelSet> availableKernelSets() {
     std::vector<ChainKernelSet> sets;
-    for (const ChainKernelSet set : {ChainKernelSet::Scalar, ChainKernelSet::Avx2Fma, ChainKernelSet::Neon})
+    for (const ChainKernelSet set : {ChainKernelSet::Baseline, ChainKernelSet::Avx2Fma, ChainKernelSet::Neon})
         if (chainKernelAvailable(set)) sets.push_back(set);
     return sets;
 }
@@ -569,7 +569,7 @@ TEST_P(ChainKernels, MatchTheReferenceModelAtAnyBlockLength) {
 INSTANTIATE_TEST_SUITE_P(EveryAvailableSet, ChainKernels, testing::ValuesIn(availableKernelSets()),
                          [](const testing::TestParamInfo<ChainKernelSet>& info) {
                              switch (info.param) {
-                                 case ChainKernelSet::Scalar: return std::string("Scalar");
+                                 case ChainKernelSet::Baseline: return std::string("Baseline");
                                  case ChainKernelSet::Avx2Fma: return std::string("Avx2Fma");
                                  case ChainKernelSet::Neon: return std::string("Neon");
                              }
@@ -586,10 +586,10 @@ TEST(ChainKernels, TheBuildsVectorSetIsTheDefaultWhereItRuns) {
 #elif defined(__x86_64__)
     EXPECT_EQ(fastest == ChainKernelSet::Avx2Fma,
               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
-    if (std::getenv("VELVETRON_EXPECT_NO_FMA") != nullptr) EXPECT_EQ(fastest, ChainKernelSet::Scalar);
+    if (std::getenv("VELVETRON_EXPECT_NO_FMA") != nullptr) EXPECT_EQ(fastest, ChainKernelSet::Baseline);
 #endif
-    std::printf("chain kernel sets run: %s%s\n", chainKernelName(ChainKernelSet::Scalar),
-                fastest != ChainKernelSet::Scalar ? (std::string(", ") + chainKernelName(fastest)).c_str() : "");
+    std::printf("chain kernel sets run: %s%s\n", chainKernelName(ChainKernelSet::Baseline),
+                fastest != ChainKernelSet::Baseline ? (std::string(", ") + chainKernelName(fastest)).c_str() : "");
 }
 
 }  // namespace

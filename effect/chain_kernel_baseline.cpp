@@ -12,13 +12,13 @@ namespace {
 
 #if defined(__x86_64__) && !defined(__FMA__)
 // SSE2 is part of every x86-64 processor: four float lanes, fused multiply-adds our own.
-struct ScalarKernel {
+struct BaselineKernel {
     using Fma = OwnFma;
     using Lanes = Sse2Lanes<OwnFma>;
     using DoubleLanes = Sse2DoubleLanes;
 };
 #else
-struct ScalarKernel {
+struct BaselineKernel {
     using Fma = StdFma;  // an instruction on every ARM build
     using Lanes = ScalarLanes<StdFma>;
 };
@@ -26,6 +26,6 @@ struct ScalarKernel {
 
 }  // namespace
 
-Velvetron::ChainKernel Velvetron::scalarChainKernel() {
-    return &Velvetron::runChainWith<ScalarKernel>;
+Velvetron::ChainKernel Velvetron::baselineChainKernel() {
+    return &Velvetron::runChainWith<BaselineKernel>;
 }
