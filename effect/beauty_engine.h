@@ -103,7 +103,8 @@ void beautyBlock(BeautyChannelState& channel, float R, const float* w, const flo
 //
 // A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,
 // sub, mul, div, fma, abs, comparisons and select), widen/narrowStore to and from W floats, and
-// fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, any(mask),
+// fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, and
+// fmaShortBoth for a and b both that short (the product is then exact), any(mask),
 // the table access: segment(x) (x < 2047 ? trunc(x) : 2047, never below 0), toDouble(index) and
 // gathers from the curve and integral tables. Every branch of the scalar code is computed and
 // the lane's own branch selected, so each lane gets exactly the scalar result.
@@ -164,7 +165,8 @@ void beautyMeanLanes(const double* U, const double* F, const double* previousU,
     const auto far = D::greater(D::abs(step), D::splat(0.00001));
     Vec g = D::div(D::sub(D::load(F), D::load(previousF)), step);
     if (!D::all(far)) g = D::select(far, g, beautyCurveAtLanes<D>(D::mul(D::add(pu, u), D::splat(0.5))));
-    D::narrowStore(o, D::fmaShort(u, D::splat(-kBeautySlope), g));  // u is a float widened
+    // u (a float widened) and the slope (a float) are both short: their product is exact.
+    D::narrowStore(o, D::fmaShortBoth(u, D::splat(-kBeautySlope), g));
     for (int32_t l = 0; l < D::kWidth; ++l) o[l] = k[l] * o[l];
 }
 

@@ -155,6 +155,9 @@ struct Sse2DoubleLanes {
         return _mm_load_pd(x);
     }
 
+    // The product of two factors of at most 26 significant bits is exact: one rounding, as fused.
+    static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
+
     static Vec fmaShort(Vec a, Vec b, Vec c) {
         // Exact product high + low: b split in two halves of 26 bits, a needs no split.
         const Vec high = _mm_mul_pd(a, b);
