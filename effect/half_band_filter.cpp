@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "framework/portable_math.h"
-#include "framework/fma_clones.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ void HalfBandFilter::clear() {
     decimatorPosition = 0;
 }
 
-ZAR_FMA_CLONES void HalfBandFilter::interpolate(float x, float& y0, float& y1) {
+void HalfBandFilter::interpolate(float x, float& y0, float& y1) {
     int32_t p = interpolatorPosition == 0 ? 31 : interpolatorPosition - 1;
     interpolatorHistory[p] = x;
     interpolatorHistory[p + 32] = x;
@@ -66,7 +65,7 @@ ZAR_FMA_CLONES void HalfBandFilter::interpolate(float x, float& y0, float& y1) {
     y1 = w[15];
 }
 
-ZAR_FMA_CLONES float HalfBandFilter::decimate(float u0, float u1) {
+float HalfBandFilter::decimate(float u0, float u1) {
     int32_t p = decimatorPosition == 0 ? 62 : decimatorPosition - 1;
     decimatorHistory[p] = u0;
     decimatorHistory[p + 63] = u0;

@@ -28,6 +28,7 @@ struct HalfBandFilter {
 
     // Histories and positions to zero; the taps stay.
     void clear();
+    // Sample by sample (the chain runs the block form below; these are its reference).
     // One host-rate sample in, two doubled-rate samples out, y0 the earlier.
     void interpolate(float x, float& y0, float& y1);
     // Two doubled-rate samples in (u0 the earlier), one host-rate sample out.

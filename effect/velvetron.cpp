@@ -1,4 +1,5 @@
-// Velvetron's signal chain, per sample and channel pair:
+// Velvetron's signal chain (run stage by stage over sub-blocks, signal_chain.h), per sample and
+// channel pair:
 //   de-esser -> glow envelope -> Flair -> per channel: 2x interpolation, Beast and/or Beauty at
 //   the doubled rate, each with its own decimator -> engine crossfade and output gain ->
 //   Power crossfade against the dry input delayed by 31 samples -> VU power sum.

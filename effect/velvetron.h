@@ -1,6 +1,7 @@
 // Velvetron: the effect. Controls, presets, texts and state marks live in velvetron_controls.cpp;
-// the signal chain, preparation and reset in velvetron.cpp and the stage files (meters.cpp,
-// idle_sleep.cpp).
+// block handling, preparation and reset in velvetron.cpp; the signal chain in signal_chain.h,
+// compiled once per kernel set (chain_kernel_*.cpp), and the stage files (meters.cpp,
+// idle_sleep.cpp, ...).
 #pragma once
 
 #include <array>
