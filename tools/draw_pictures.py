@@ -28,6 +28,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.patches import Patch  # noqa: E402
 import numpy as np  # noqa: E402
 
 PICTURES = [
@@ -352,22 +353,32 @@ def draw_cost(bench, scratch, path, quick):
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
     with open(report) as f:
         results = json.load(f)
-    names, costs = [], []
+    names, costs, kernels = [], [], []
     for entry in results["benchmarks"]:
         if entry.get("aggregate_name", "median") != "median" or "per_frame" not in entry:
             continue
-        # "Name" or "Name/variant": a known name gets its words, a variant stays beneath it.
+        # "Name" or "Name/variant": a known name gets its words, a variant stays beneath it. The
+        # cases forcing the baseline kernel set end in "Baseline"; the label names the kernel set.
         base, _, variant = entry.get("run_name", entry["name"]).partition("/")
-        names.append(BENCH_LABELS.get(base, base) + (f"\n{variant}" if variant else ""))
+        setting = base[:-len("Baseline")] if base.endswith("Baseline") else base
+        names.append(BENCH_LABELS.get(setting, setting) + (f"\n{variant}" if variant else ""))
         costs.append(entry["per_frame"] * 1e9)  # seconds per frame -> ns
-    figure, axis = plt.subplots(figsize=(9, 4.8))
-    bars = axis.bar(names, costs, color="tab:purple")
+        kernels.append(entry.get("label", "") or "the chain")
+    figure, axis = plt.subplots(figsize=(11, 5.2))
+    palette = ["tab:purple", "tab:gray", "tab:green", "tab:orange"]
+    colours = {kernel: palette[i % len(palette)] for i, kernel in enumerate(dict.fromkeys(kernels))}
+    positions = np.arange(len(costs))
+    bars = axis.bar(positions, costs, color=[colours[k] for k in kernels])
+    axis.set_xticks(positions)
+    axis.set_xticklabels(names, fontsize=8)
+    axis.legend(handles=[Patch(color=colour, label=f"{kernel} kernels")
+                         for kernel, colour in colours.items()], loc="upper left")
     frame_ns = 1e9 / 48000
     for bar, cost in zip(bars, costs):
-        axis.annotate(f"{cost:.1f} ns\n({100 * cost / frame_ns:.2f} % of real time)",
+        axis.annotate(f"{cost:.1f} ns\n{100 * cost / frame_ns:.2f} % of\nreal time",
                       (bar.get_x() + bar.get_width() / 2, cost), ha="center", va="bottom",
-                      fontsize=8, xytext=(0, 2), textcoords="offset points")
-    axis.set_ylim(0, max(costs) * 1.25)
+                      fontsize=7, xytext=(0, 2), textcoords="offset points")
+    axis.set_ylim(0, max(costs) * 1.3)
     axis.set_ylabel("time per stereo frame (ns)")
     axis.grid(True, axis="y", alpha=0.3)
     load = results.get("context", {}).get("load_avg", [])
