@@ -16,6 +16,7 @@
 #include "effect/half_band_filter.h"
 #include "effect/idle_sleep.h"
 #include "effect/meters.h"
+#include "framework/fma_clones.h"
 #include "framework/plugin.h"
 
 class Velvetron final : public zar::Plugin {
@@ -48,7 +49,9 @@ private:
     void declarePresets();
 
     BlockControls readControls() const;
-    void runChain(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
+    // The clone attribute goes on this first declaration: clang refuses to make a function
+    // multiversioned after a call to it has been seen.
+    ZAR_FMA_CLONES void runChain(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
                   const BlockControls& controls, bool beastMoving, float& sum);
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
