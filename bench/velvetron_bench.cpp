@@ -25,8 +25,8 @@ struct Setup {
 };
 
 int32_t presetIndex(const Velvetron& fx, const char* name) {
-    for (int32_t i = 0; i < static_cast<int32_t>(fx.presets.size()); ++i)
-        if (fx.presets[i].name == name) return i;
+    for (int32_t i = 0; i < fx.numPresets(); ++i)
+        if (std::strcmp(fx.preset(i).name, name) == 0) return i;
     return -1;
 }
 

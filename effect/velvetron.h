@@ -4,9 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "effect/beast_engine.h"
 #include "effect/beauty_engine.h"
@@ -26,10 +25,9 @@ public:
     void prepare(double rate, int32_t maxBlock) override;
     void reset() override;
     void process(zar::ProcessContext& context) override;
-    void saveExtraState(std::vector<uint8_t>& out) override;
+    size_t saveExtraState(uint8_t* out, size_t capacity) override;
     void loadExtraState(const uint8_t* data, size_t size) override;
-    void extraStateLoaded(size_t extensionSize) override;
-    bool formatParameter(int32_t index, std::string& out, float plain) override;
+    bool formatParameter(int32_t index, zar::DisplayText& out, float plain) override;
 
 private:
     friend struct VelvetronInspector;  // tests look at the signal state
@@ -69,8 +67,6 @@ private:
     void decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
                      const BlockControls& controls);
     ControlCells currentCells() const;
-
-    bool extraStateRecognised = false;
 
     // ---- signal state ----
     double lastGoodRate = 44100.0;

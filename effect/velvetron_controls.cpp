@@ -1,6 +1,5 @@
 // Velvetron's controls: its eight parameters, six factory presets, its own display texts and the
 // mark it puts in its saved states.
-#include <cstdio>
 #include <cstring>
 
 #include "effect/parameter_index.h"
@@ -57,48 +56,45 @@ void Velvetron::declarePresets() {
     addPreset("Meltdown",       { -9.0f, 30.0f, 1.0f, 3.0f, 1.0f, 0.0f, -20.0f, 1.0f});
 }
 
-bool Velvetron::formatParameter(int32_t index, std::string& out, float plain) {
-    const zar::ParameterSpec& spec = parameters[index];
+bool Velvetron::formatParameter(int32_t index, zar::DisplayText& out, float plain) {
+    const zar::ParameterSpec& spec = parameterSpec(index);
     // Switches and choices show the state the signal chain uses, from the same index rule.
     if (spec.kind == zar::ParameterKind::Toggle) {
-        out = discreteValue(index) < 1 ? "Off" : "On";
+        out.assign(discreteValue(index) < 1 ? "Off" : "On");
         return true;
     }
     if (spec.kind == zar::ParameterKind::Choice) {
-        if (spec.choices.empty()) return false;
-        out = spec.choices[discreteValue(index)];
+        if (spec.numChoices == 0) return false;
+        out.assign(spec.choices[discreteValue(index)]);
         return true;
     }
-    char text[32] = {};
     const double x = plain;
     switch (index) {
-        case kOutput: std::snprintf(text, sizeof text, "%+.1f dB", x); break;
-        case kDrive: std::snprintf(text, sizeof text, "+%.1f dB", x); break;
+        case kOutput: out.format("%+.1f dB", x); break;
+        case kDrive: out.format("+%.1f dB", x); break;
         case kDeess:
             if (plain <= DeEsser::kActiveAbove)
-                std::snprintf(text, sizeof text, "Off");
+                out.assign("Off");
             else
-                std::snprintf(text, sizeof text, "%.1f", x);
+                out.format("%.1f", x);
             break;
-        case kGlow: std::snprintf(text, sizeof text, "%.0f %%", static_cast<double>(plain * 100.0f)); break;
-        case kVu: std::snprintf(text, sizeof text, "%+.1f VU", x); break;
+        case kGlow: out.format("%.0f %%", static_cast<double>(plain * 100.0f)); break;
+        case kVu: out.format("%+.1f VU", x); break;
         default: return false;
     }
-    out = text;
     return true;
 }
 
-void Velvetron::saveExtraState(std::vector<uint8_t>& out) {
-    out.insert(out.end(), std::begin(kStateTag), std::end(kStateTag));
-    out.insert(out.end(), std::begin(kStateVersion), std::end(kStateVersion));
+size_t Velvetron::saveExtraState(uint8_t* out, size_t capacity) {
+    if (capacity < sizeof kStateTag + sizeof kStateVersion) return 0;
+    std::memcpy(out, kStateTag, sizeof kStateTag);
+    std::memcpy(out + sizeof kStateTag, kStateVersion, sizeof kStateVersion);
+    return sizeof kStateTag + sizeof kStateVersion;
 }
 
+// Only a state carrying Velvetron's mark keeps its engine; any other plays on Beast. The verdict
+// belongs to this one restore.
 void Velvetron::loadExtraState(const uint8_t* data, size_t size) {
-    extraStateRecognised = size >= 4 && std::memcmp(data, kStateTag, sizeof kStateTag) == 0;
-}
-
-// Only a state carrying Velvetron's mark keeps its engine; any other plays on Beast.
-void Velvetron::extraStateLoaded(size_t extensionSize) {
-    if (extensionSize == 0 || !extraStateRecognised) setParameter(kEngine, 0.0f);
-    extraStateRecognised = false;
+    const bool marked = size >= sizeof kStateTag && std::memcmp(data, kStateTag, sizeof kStateTag) == 0;
+    if (!marked) setParameter(kEngine, 0.0f);
 }

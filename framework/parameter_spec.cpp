@@ -4,7 +4,6 @@
 #include "framework/parameter_spec.h"
 
 #include <cmath>
-#include <utility>
 
 #include "framework/portable_math.h"
 
@@ -24,7 +23,7 @@ float limitRange(float x, float lo, float hi) {
     return x;
 }
 
-int32_t choiceCount(const ParameterSpec& spec) { return static_cast<int32_t>(spec.choices.size()); }
+int32_t choiceCount(const ParameterSpec& spec) { return spec.numChoices; }
 
 bool usesLogarithm(const ParameterSpec& spec) {
     return spec.kind == ParameterKind::Continuous && spec.logarithmic && spec.minValue > 0.0f &&
@@ -75,14 +74,17 @@ float ParameterSpec::toNormalised(float plain) const {
 }
 
 ParameterSpec makeChoiceParameter(const char* id, const char* name,
-                                  std::vector<std::string> choices, int defaultIndex) {
+                                  std::initializer_list<const char*> choices, int defaultIndex) {
     ParameterSpec spec;
     spec.kind = ParameterKind::Choice;
     spec.id = id != nullptr ? id : "";
     spec.name = name != nullptr ? name : "";
-    spec.choices = std::move(choices);
+    for (const char* choice : choices) {
+        if (spec.numChoices == kMaxChoices) break;
+        spec.choices[spec.numChoices++] = choice != nullptr ? choice : "";
+    }
     spec.minValue = 0.0f;
-    spec.maxValue = spec.choices.empty() ? 0.0f : static_cast<float>(spec.choices.size() - 1);
+    spec.maxValue = spec.numChoices == 0 ? 0.0f : static_cast<float>(spec.numChoices - 1);
     spec.defaultValue = static_cast<float>(defaultIndex);
     return spec;
 }

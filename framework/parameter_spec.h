@@ -1,20 +1,25 @@
 // One parameter's immutable description and its two mappings between the normalised value the
-// host sees (0 to 1) and the plain value in the parameter's own units.
+// host sees (0 to 1) and the plain value in the parameter's own units. The texts are constants
+// the effect declares; nothing here owns memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <initializer_list>
+
+#include "framework/display_text.h"
 
 namespace zar {
 
 enum class ParameterKind : int32_t { Continuous = 0, Integer = 1, Toggle = 2, Choice = 3 };
 
+constexpr int32_t kMaxChoices = 8;
+
 struct ParameterSpec {
     ParameterKind kind = ParameterKind::Continuous;
-    std::string id;
-    std::string name;
-    std::string unit;
+    const char* id = "";
+    const char* name = "";
+    const char* unit = "";
     float minValue = 0.0f;
     float maxValue = 1.0f;
     float defaultValue = 0.0f;
@@ -22,16 +27,19 @@ struct ParameterSpec {
     bool logarithmic = false;
     int32_t decimals = 2;
     bool automatable = true;
-    std::vector<std::string> choices;
+    // A choice's texts, the first numChoices in use.
+    std::array<const char*, kMaxChoices> choices{};
+    int32_t numChoices = 0;
 
     float toPlain(float normalised) const;
     float toNormalised(float plain) const;
     // Generic display text of a plain value.
-    std::string formatValue(float plain) const;
+    DisplayText formatValue(float plain) const;
 };
 
+// A choice of the given texts (at most kMaxChoices are kept), ranging over their indexes.
 ParameterSpec makeChoiceParameter(const char* id, const char* name,
-                                  std::vector<std::string> choices, int defaultIndex);
+                                  std::initializer_list<const char*> choices, int defaultIndex);
 
 // State index of a switch or choice from its normalised cell value:
 // trunc(v * n + 0.0001) limited to 0 .. n-1, n = number of choices (Choice) or 2.

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/plugin.h"
 
 namespace zar {
 namespace {
-
-constexpr size_t kGenericTextSize = 64;
 
 // "-0.00" and the like: a value that rounds to zero must not show a sign.
 bool isNegativeZeroText(const char* text) {
@@ -22,30 +21,34 @@ bool isNegativeZeroText(const char* text) {
 
 }  // namespace
 
-std::string ParameterSpec::formatValue(float plain) const {
-    char text[kGenericTextSize] = {};
+DisplayText ParameterSpec::formatValue(float plain) const {
+    DisplayText text;
     switch (kind) {
-        case ParameterKind::Integer:
-            std::snprintf(text, sizeof text, "%ld", std::lround(plain));
-            return text;
+        case ParameterKind::Integer: text.format("%ld", std::lround(plain)); return text;
         case ParameterKind::Choice: {
-            if (choices.empty()) return {};
-            const float last = static_cast<float>(choices.size() - 1);
+            if (numChoices == 0) return text;
+            const float last = static_cast<float>(numChoices - 1);
             const float index = std::round(plain);
-            if (!(index > 0.0f)) return choices.front();  // also NaN
-            if (index >= last) return choices.back();
-            return choices[static_cast<size_t>(index)];
+            if (!(index > 0.0f)) {  // also NaN
+                text.assign(choices[0]);
+            } else if (index >= last) {
+                text.assign(choices[numChoices - 1]);
+            } else {
+                text.assign(choices[static_cast<size_t>(index)]);
+            }
+            return text;
         }
-        case ParameterKind::Toggle: return plain >= 0.5f ? "On" : "Off";
+        case ParameterKind::Toggle: text.assign(plain >= 0.5f ? "On" : "Off"); return text;
         case ParameterKind::Continuous: break;
     }
-    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(decimals), static_cast<double>(plain));
-    return isNegativeZeroText(text) ? std::string(text + 1) : std::string(text);
+    text.format("%.*f", static_cast<int>(decimals), static_cast<double>(plain));
+    if (isNegativeZeroText(text.c_str())) text.assign(DisplayText(text).c_str() + 1);
+    return text;
 }
 
-std::string Plugin::parameterDisplay(int32_t index) {
+DisplayText Plugin::parameterDisplay(int32_t index) {
     const float plain = plainValue(index);
-    std::string out;
+    DisplayText out;
     if (formatParameter(index, out, plain)) return out;
     return parameters[index].formatValue(plain);
 }
@@ -55,9 +58,12 @@ bool Plugin::setParameterText(int32_t index, const char* text) {
     const ParameterSpec& spec = parameters[index];
     float plain = 0.0f;
     if (spec.kind == ParameterKind::Choice) {
-        const auto choice = std::find(spec.choices.begin(), spec.choices.end(), text);
-        if (choice == spec.choices.end()) return false;
-        plain = static_cast<float>(choice - spec.choices.begin());
+        const auto* first = spec.choices.begin();
+        const auto* last = first + spec.numChoices;
+        const auto* choice = std::find_if(
+            first, last, [text](const char* candidate) { return std::strcmp(candidate, text) == 0; });
+        if (choice == last) return false;
+        plain = static_cast<float>(choice - first);
     } else {
         char* end = nullptr;
         const double number = std::strtod(text, &end);

@@ -1,41 +1,48 @@
 // zar::Plugin: the framework base class an effect derives from. It owns the parameter table and
-// value cells, the factory presets, the state chunk and the MIDI queue, and the members the host
-// binding reads and writes. It knows nothing of any particular effect.
+// value cells, the factory presets, the state chunk and the MIDI queue, and the members a host
+// binding reads and writes. It knows nothing of any particular effect or plug-in format, and it
+// allocates nothing until the first state is saved.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
+#include <initializer_list>
 
+#include "framework/chunk_ring.h"
+#include "framework/control_lock.h"
+#include "framework/display_text.h"
 #include "framework/parameter_spec.h"
 #include "framework/process_context.h"
 
-namespace vst {
-struct AEffect;
-}
-
 namespace zar {
 
+constexpr int32_t kMaxParameters = 16;
+constexpr int32_t kMaxPresets = 16;
+constexpr int32_t kMidiQueueCapacity = 1024;
+// Largest extension block an effect may add to its saved state.
+constexpr size_t kMaxExtraStateSize = 64;
+
 struct Preset {
-    std::string name;
-    std::vector<float> values;
+    const char* name = "";
+    // Plain values in parameter order, the first numValues in use.
+    std::array<float, kMaxParameters> values{};
+    int32_t numValues = 0;
 };
 
-using HostCallback = intptr_t (*)(vst::AEffect* effect, int32_t opcode, int32_t index,
-                                  intptr_t value, void* ptr, float opt);
-
-constexpr int32_t kMidiQueueCapacity = 1024;
+// Tells the host that a parameter now holds `normalised` (a report the effect makes itself, such
+// as a meter reading). Called on the audio thread, so it must not block.
+using ParameterReport = void (*)(void* context, int32_t index, float normalised);
+// Fills the transport fields of the block about to be processed. Audio thread.
+using TransportQuery = void (*)(void* context, ProcessContext& block);
 
 class Plugin {
 public:
     Plugin() = default;
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
-    // Main thread, at effClose.
+    // Main thread, when the host closes the instance.
     virtual ~Plugin() = default;
 
     // Computes everything that depends on the sample rate. Dispatcher thread (resume) or audio
@@ -48,19 +55,19 @@ public:
     // After every write of a value cell, on the writing thread (any thread, the audio thread for
     // readouts).
     virtual void parameterChanged(int32_t index, float plain);
-    // Appends the effect's extension block to the state chunk. Dispatcher thread.
-    virtual void saveExtraState(std::vector<uint8_t>& out);
-    // Receives a present, complete, non-empty extension block being restored. Dispatcher thread.
+    // Writes the effect's extension block for the state chunk into `out` and returns its size (at
+    // most `capacity`). Control thread, under the state lock.
+    virtual size_t saveExtraState(uint8_t* out, size_t capacity);
+    // At the end of every accepted state restore, with the extension block (null and 0 when the
+    // chunk has none). Control thread, under the state lock.
     virtual void loadExtraState(const uint8_t* data, size_t size);
-    // At the end of every accepted state restore, with the extension size (0 when none).
-    // Dispatcher thread.
-    virtual void extraStateLoaded(size_t extensionSize);
-    // The effect's own display text; false leaves the generic text. Dispatcher thread.
-    virtual bool formatParameter(int32_t index, std::string& out, float plain);
+    // The effect's own display text; false leaves the generic text. Control thread.
+    virtual bool formatParameter(int32_t index, DisplayText& out, float plain);
 
     // Parameters. Writers limit to 0 .. 1 and announce through parameterChanged; an invalid
-    // index or a NaN is ignored. Any thread; nothing here allocates except addParameter.
-    // Constructor only: appends a parameter whose cell starts at its default.
+    // index or a NaN is ignored. Any thread; nothing here allocates.
+    // Constructor only: appends a parameter whose cell starts at its default; -1 when the table
+    // is full.
     int addParameter(const ParameterSpec& spec);
     void setParameter(int32_t index, float normalised);
     // The cell's normalised value, or 0 for an invalid index.
@@ -72,38 +79,47 @@ public:
     // discreteIndex of the cell (a switch's 0 or 1, a choice's number); the caller passes a
     // valid index.
     int32_t discreteValue(int32_t index) const;
-    int32_t numParameters() const { return static_cast<int32_t>(parameters.size()); }
+    int32_t numParameters() const { return parameterCount; }
+    // The description of a parameter; the caller passes a valid index.
+    const ParameterSpec& parameterSpec(int32_t index) const { return parameters[index]; }
 
-    // Texts (dispatcher thread). The display text is the effect's own, else the generic one; the
+    // Texts (control thread). The display text is the effect's own, else the generic one; the
     // caller passes a valid index. Text entry is true when a value was stored.
-    std::string parameterDisplay(int32_t index);
+    DisplayText parameterDisplay(int32_t index);
     bool setParameterText(int32_t index, const char* text);
 
-    // Presets. addPreset: constructor only, plain values in parameter order. setProgram applies
-    // one and requests a reset; an invalid number is ignored.
-    void addPreset(const char* name, std::vector<float> presetValues);
+    // Presets. addPreset: constructor only, plain values in parameter order (values beyond
+    // kMaxParameters and presets beyond kMaxPresets are dropped). setProgram applies one and
+    // requests a reset; an invalid number is ignored.
+    void addPreset(const char* name, std::initializer_list<float> plainValues);
     void setProgram(int32_t index);
-    int32_t numPresets() const { return static_cast<int32_t>(presets.size()); }
+    int32_t numPresets() const { return presetCount; }
+    // A factory preset; the caller passes a valid index.
+    const Preset& preset(int32_t index) const { return presets[index]; }
 
-    // Saved state (dispatcher thread). getChunk rebuilds stateChunk; setChunk checks the whole
-    // chunk before applying any of it and is true when it was applied.
-    const std::vector<uint8_t>& getChunk();
+    // Saved state (control threads, serialised by the state lock). getChunk writes the state into
+    // the chunk ring; the bytes stay untouched for the next ChunkRing::kSlots - 1 calls. It is
+    // empty when memory for the ring cannot be had. setChunk checks the whole chunk before
+    // applying any of it and is true when it was applied.
+    ChunkView getChunk();
     bool setChunk(const void* data, size_t size);
 
-    // Audio entry (audio thread) and MIDI queue (dispatcher, before the block).
+    // Audio entry (audio thread) and MIDI queue (control thread, before the block).
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
     // Appends one message (negative offsets become 0, length from the status byte); false when
     // the queue is full and the message was dropped.
     bool enqueueMidi(int32_t deltaFrames, uint8_t status, uint8_t data1, uint8_t data2);
 
-    // Tells the host that parameter `index` now holds its cell's value (audioMasterAutomate).
-    // Does nothing without a host callback or record. Safe on the audio thread.
+    // Host hooks, installed by the binding before any audio runs. Without them reports are
+    // dropped and blocks carry no transport.
+    void setParameterReport(ParameterReport report, void* context);
+    void setTransportQuery(TransportQuery query, void* context);
+    // Tells the host that parameter `index` now holds its cell's value. Does nothing without a
+    // report hook or for an invalid index. Safe on the audio thread.
     void reportParameter(int32_t index);
-    bool hostAttached() const { return hostCallback != nullptr && effectRecord != nullptr; }
+    bool hostAttached() const { return parameterReport != nullptr; }
 
-    // Host-facing members, in the order of the record the host binding fills.
-    vst::AEffect* effectRecord = nullptr;
-    HostCallback hostCallback = nullptr;
+    // Host-facing members a binding reads and writes.
     const char* effectName = "";
     const char* vendorName = "";
     int32_t uniqueId = 0;
@@ -115,21 +131,18 @@ public:
     bool producesMidi = false;
     int32_t initialDelay = 0;
     int32_t tailSize = 1;
-    std::vector<ParameterSpec> parameters;
-    std::vector<std::unique_ptr<std::atomic<float>>> values;
-    std::vector<Preset> presets;
-    int32_t currentProgram = 0;
+    // The preset last selected; read and written from any control thread.
+    std::atomic<int32_t> currentProgram{0};
     double sampleRate = 44100.0;
     int32_t maxBlockSize = 128;
     bool prepared = false;
     std::atomic<bool> resetRequested{false};
-    std::vector<uint8_t> stateChunk;
     std::array<MidiEvent, kMidiQueueCapacity> midiEvents{};
     int32_t numMidiEvents = 0;
 
 protected:
     // Relaxed load of a value cell; the caller passes a valid index.
-    float cell(int32_t index) const { return values[index]->load(std::memory_order_relaxed); }
+    float cell(int32_t index) const { return values[index].load(std::memory_order_relaxed); }
     // The one write of a value cell: limits to 0 .. 1, stores, announces the plain value. A NaN
     // is ignored, so no cell ever holds one. The caller passes a valid index.
     void storeNormalised(int32_t index, float normalised);
@@ -137,7 +150,23 @@ protected:
 private:
     int32_t findParameter(const uint8_t* id, size_t length) const;
     float restoredValue(int32_t index, float plain, float normalised) const;
+    size_t chunkCapacity() const;
+    size_t writeChunk(uint8_t* out);
     void sortAndBoundMidi(int32_t numFrames);
+
+    std::array<ParameterSpec, kMaxParameters> parameters{};
+    std::array<std::atomic<float>, kMaxParameters> values{};
+    int32_t parameterCount = 0;
+    std::array<Preset, kMaxPresets> presets{};
+    int32_t presetCount = 0;
+
+    ParameterReport parameterReport = nullptr;
+    void* parameterReportContext = nullptr;
+    TransportQuery transportQuery = nullptr;
+    void* transportQueryContext = nullptr;
+
+    ControlLock stateLock;
+    ChunkRing chunks;
 };
 
 }  // namespace zar

@@ -9,21 +9,21 @@ namespace zar {
 void Plugin::prepare(double, int32_t) {}
 void Plugin::reset() {}
 void Plugin::parameterChanged(int32_t, float) {}
-void Plugin::saveExtraState(std::vector<uint8_t>&) {}
+size_t Plugin::saveExtraState(uint8_t*, size_t) { return 0; }
 void Plugin::loadExtraState(const uint8_t*, size_t) {}
-void Plugin::extraStateLoaded(size_t) {}
-bool Plugin::formatParameter(int32_t, std::string&, float) { return false; }
+bool Plugin::formatParameter(int32_t, DisplayText&, float) { return false; }
 
 int Plugin::addParameter(const ParameterSpec& spec) {
-    parameters.push_back(spec);
-    values.push_back(std::make_unique<std::atomic<float>>(spec.toNormalised(spec.defaultValue)));
-    return numParameters() - 1;
+    if (parameterCount == kMaxParameters) return -1;
+    parameters[parameterCount] = spec;
+    values[parameterCount].store(spec.toNormalised(spec.defaultValue), std::memory_order_relaxed);
+    return parameterCount++;
 }
 
 void Plugin::storeNormalised(int32_t index, float normalised) {
     if (std::isnan(normalised)) return;
     const float stored = normalised > 1.0f ? 1.0f : (normalised < 0.0f ? 0.0f : normalised);
-    values[index]->store(stored, std::memory_order_relaxed);
+    values[index].store(stored, std::memory_order_relaxed);
     parameterChanged(index, parameters[index].toPlain(stored));
 }
 

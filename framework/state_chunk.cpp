@@ -18,20 +18,27 @@ constexpr uint32_t kWrittenVersion = 2;
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kMaxIdLength = 255;
 
-void appendBytes(std::vector<uint8_t>& out, const void* bytes, size_t count) {
-    const auto* first = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < count; ++i) out.push_back(first[i]);
-}
+// Appends to a slot of the chunk ring, whose size chunkCapacity has already checked.
+struct ChunkWriter {
+    uint8_t* out;
+    size_t size = 0;
 
-void appendU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
+    void bytes(const void* from, size_t count) {
+        std::memcpy(out + size, from, count);
+        size += count;
+    }
+    void byte(uint8_t v) { out[size++] = v; }
+    void u32(uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) byte(static_cast<uint8_t>(v >> shift));
+    }
+    void f32(float v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(bits);
+    }
+};
 
-void appendFloat(std::vector<uint8_t>& out, float v) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    appendU32(out, bits);
-}
+size_t idLength(const char* id) { return std::min(std::strlen(id), kMaxIdLength); }
 
 uint32_t readU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -74,30 +81,45 @@ size_t walkEntries(const uint8_t* bytes, size_t size, Visit&& visit) {
 
 }  // namespace
 
-const std::vector<uint8_t>& Plugin::getChunk() {
-    stateChunk.clear();
-    appendBytes(stateChunk, kMagic, sizeof kMagic);
-    appendU32(stateChunk, kWrittenVersion);
-    appendU32(stateChunk, static_cast<uint32_t>(numParameters()));
+size_t Plugin::chunkCapacity() const {
+    size_t capacity = kHeaderSize + 4 + kMaxExtraStateSize;
+    for (int32_t i = 0; i < numParameters(); ++i)
+        capacity += 1 + idLength(parameters[i].id) + 8;
+    return capacity;
+}
+
+size_t Plugin::writeChunk(uint8_t* out) {
+    ChunkWriter chunk{out};
+    chunk.bytes(kMagic, sizeof kMagic);
+    chunk.u32(kWrittenVersion);
+    chunk.u32(static_cast<uint32_t>(numParameters()));
     for (int32_t i = 0; i < numParameters(); ++i) {
-        const std::string& id = parameters[i].id;
-        const size_t idLength = std::min(id.size(), kMaxIdLength);
-        stateChunk.push_back(static_cast<uint8_t>(idLength));
-        appendBytes(stateChunk, id.data(), idLength);
-        appendFloat(stateChunk, plainValue(i));
-        appendFloat(stateChunk, cell(i));
+        const size_t length = idLength(parameters[i].id);
+        chunk.byte(static_cast<uint8_t>(length));
+        chunk.bytes(parameters[i].id, length);
+        // One load, so the plain and normalised values agree while another thread writes.
+        const float normalised = cell(i);
+        chunk.f32(parameters[i].toPlain(normalised));
+        chunk.f32(normalised);
     }
-    std::vector<uint8_t> extension;
-    saveExtraState(extension);
-    appendU32(stateChunk, static_cast<uint32_t>(extension.size()));
-    appendBytes(stateChunk, extension.data(), extension.size());
-    return stateChunk;
+    uint8_t extension[kMaxExtraStateSize];
+    const size_t extensionSize = std::min(saveExtraState(extension, sizeof extension), sizeof extension);
+    chunk.u32(static_cast<uint32_t>(extensionSize));
+    chunk.bytes(extension, extensionSize);
+    return chunk.size;
+}
+
+ChunkView Plugin::getChunk() {
+    const ScopedControlLock locked(stateLock);
+    uint8_t* slot = chunks.nextSlot(chunkCapacity());
+    if (slot == nullptr) return {};
+    return chunks.publish(writeChunk(slot));
 }
 
 int32_t Plugin::findParameter(const uint8_t* id, size_t length) const {
     for (int32_t i = 0; i < numParameters(); ++i) {
-        const std::string& candidate = parameters[i].id;
-        if (candidate.size() == length && std::memcmp(candidate.data(), id, length) == 0) return i;
+        const char* candidate = parameters[i].id;
+        if (std::strlen(candidate) == length && std::memcmp(candidate, id, length) == 0) return i;
     }
     return -1;
 }
@@ -113,6 +135,7 @@ float Plugin::restoredValue(int32_t index, float plain, float normalised) const 
 
 bool Plugin::setChunk(const void* data, size_t size) {
     if (data == nullptr || size < kHeaderSize) return false;
+    const ScopedControlLock locked(stateLock);
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
     if (walkEntries(bytes, size, [](const ChunkEntry&) {}) == 0) return false;
@@ -124,15 +147,16 @@ bool Plugin::setChunk(const void* data, size_t size) {
         storeNormalised(index, restoredValue(index, entry.plain, entry.normalised));
     });
 
+    const uint8_t* extension = nullptr;
     size_t extensionSize = 0;
     if (size - p >= 4) {
         const size_t length = readU32(bytes + p);
         if (length != 0 && length <= size - p - 4) {
-            loadExtraState(bytes + p + 4, length);
+            extension = bytes + p + 4;
             extensionSize = length;
         }
     }
-    extraStateLoaded(extensionSize);
+    loadExtraState(extension, extensionSize);
     resetRequested.store(true, std::memory_order_release);
     return true;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 class PluginInstance {
 public:

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 extern "C" vst::AEffect* VSTPluginMain(vst::HostCallback callback);
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 namespace testhost {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

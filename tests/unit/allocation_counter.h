@@ -8,6 +8,9 @@
 namespace testing_alloc {
 
 int64_t allocationsOnThisThread();
+// Allocations made on this thread less the blocks freed on it: unchanged across code that gives
+// back everything it took.
+int64_t liveAllocationsOnThisThread();
 
 // Allocations made on this thread since construction.
 class AllocationScope {
@@ -20,7 +23,8 @@ private:
 };
 
 // While alive, operator new on this thread succeeds `allowed` more times and then throws
-// std::bad_alloc, to check that running out of memory at any point is handled.
+// std::bad_alloc (the non-throwing form answers null), to check that running out of memory at
+// any point is handled.
 class AllocationFailure {
 public:
     explicit AllocationFailure(int64_t allowed);

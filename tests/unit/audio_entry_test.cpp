@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 
 #include "host/fp_mode.h"
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 #include "recording_effect.h"
 
 namespace {
@@ -281,21 +280,6 @@ TEST_F(AudioEntry, FlushToZeroOnlyInsideTheBlock) {
     run(8);
     EXPECT_EQ(host::floatingPointMode(), before | host::kFlushToZero);
     host::setFloatingPointMode(before);
-}
-
-// An effect that throws from process: the host sees a normal return and its mode is restored.
-struct ThrowingEffect : RecordingEffect {
-    void process(zar::ProcessContext&) override { throw std::runtime_error("fault"); }
-};
-
-TEST(AudioEntryFailure, ExceptionsStayInsideAndTheModeIsRestored) {
-    vst::AEffect* record = host::attachRecord(new ThrowingEffect(), nullptr);
-    const host::FloatingPointMode before = host::floatingPointMode();
-    std::vector<float> buffer(16, 0.0f);
-    float* channels[2] = {buffer.data(), buffer.data()};
-    record->processReplacing(record, channels, channels, 16);
-    EXPECT_EQ(host::floatingPointMode(), before);
-    record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f);
 }
 
 }  // namespace

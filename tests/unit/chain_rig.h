@@ -68,31 +68,22 @@ struct Rig {
         int32_t index;
         float value;
     };
-    static inline std::vector<Report>* reports = nullptr;
-    static intptr_t callback(vst::AEffect*, int32_t opcode, int32_t index, intptr_t, void*,
-                             float opt) {
-        if (opcode == 0 && reports != nullptr) reports->push_back({index, opt});
-        return 0;
+    static void report(void* context, int32_t index, float normalised) {
+        static_cast<Rig*>(context)->automation.push_back({index, normalised});
     }
 
     std::unique_ptr<Velvetron> fx = std::make_unique<Velvetron>();
     std::vector<Report> automation;
-    alignas(8) char fakeRecord[8] = {};
 
     explicit Rig(double rate = 48000.0, bool withHost = false) {
         if (withHost) attachHost();
         fx->prepare(rate, 512);
     }
-    ~Rig() {
-        if (reports == &automation) reports = nullptr;
-    }
     Rig(const Rig&) = delete;
 
     void attachHost() {
         automation.reserve(4096);
-        reports = &automation;
-        fx->hostCallback = &Rig::callback;
-        fx->effectRecord = reinterpret_cast<vst::AEffect*>(fakeRecord);
+        fx->setParameterReport(&Rig::report, this);
     }
     VelvetronInspector state() { return VelvetronInspector{*fx}; }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 #include "recording_effect.h"
 
 namespace {
@@ -66,8 +66,9 @@ TEST(DispatcherFramework, LongNamesAreCutAtTheirLimits) {
     effect->vendorName = "A vendor name that runs on past sixty-four characters, far past them";
     zar::ParameterSpec spec;
     spec.id = "long";
-    spec.name = kForty;
-    spec.unit = kForty;
+    spec.name = kForty.c_str();
+    spec.unit = kForty.c_str();
+    spec.decimals = 30;  // a long generic display text
     effect->addParameter(spec);
     effect->addPreset(kForty.c_str(), {});
     Opened opened(effect);
@@ -83,7 +84,6 @@ TEST(DispatcherFramework, LongNamesAreCutAtTheirLimits) {
     EXPECT_EQ(std::string(properties.label), kForty);
     EXPECT_EQ(std::string(properties.shortLabel), kForty.substr(0, 7));
     // A long generic display text is cut too.
-    effect->parameters[0].decimals = 30;
     EXPECT_EQ(opened.text(vst::effGetParamDisplay, 0), "0.000000");
 }
 

@@ -140,8 +140,8 @@ struct ReferenceChain {
     }
 
     float cell(int32_t i) { return fx.getParameter(i); }
-    int32_t index(int32_t i) { return zar::discreteIndex(fx.parameters[i], cell(i)); }
-    float plain(int32_t i) { return fx.parameters[i].toPlain(cell(i)); }
+    int32_t index(int32_t i) { return zar::discreteIndex(fx.parameterSpec(i), cell(i)); }
+    float plain(int32_t i) { return fx.parameterSpec(i).toPlain(cell(i)); }
 
     void prepare(double r) {
         rate = static_cast<float>(r);

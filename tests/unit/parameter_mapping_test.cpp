@@ -20,8 +20,8 @@ ParameterSpec spec(ParameterKind kind, float minValue, float maxValue) {
     return s;
 }
 
-ParameterSpec choices(std::vector<std::string> names) {
-    return zar::makeChoiceParameter("c", "C", std::move(names), 0);
+ParameterSpec choices(std::initializer_list<const char*> names) {
+    return zar::makeChoiceParameter("c", "C", names, 0);
 }
 
 struct Row {
@@ -93,8 +93,11 @@ TEST(ParameterMapping, ToNormalisedRows) {
 TEST(ParameterMapping, MakeChoiceParameter) {
     const ParameterSpec engine = zar::makeChoiceParameter("engine", "Engine", {"Beast", "Beauty"}, 1);
     EXPECT_EQ(engine.kind, ParameterKind::Choice);
-    EXPECT_EQ(engine.id, "engine");
-    EXPECT_EQ(engine.name, "Engine");
+    EXPECT_STREQ(engine.id, "engine");
+    EXPECT_STREQ(engine.name, "Engine");
+    ASSERT_EQ(engine.numChoices, 2);
+    EXPECT_STREQ(engine.choices[0], "Beast");
+    EXPECT_STREQ(engine.choices[1], "Beauty");
     EXPECT_EQ(engine.minValue, 0.0f);
     EXPECT_EQ(engine.maxValue, 1.0f);
     EXPECT_EQ(engine.defaultValue, 1.0f);
@@ -102,6 +105,11 @@ TEST(ParameterMapping, MakeChoiceParameter) {
     EXPECT_TRUE(engine.automatable);
     EXPECT_EQ(zar::makeChoiceParameter("e", "E", {}, 7).maxValue, 0.0f);
     EXPECT_EQ(zar::makeChoiceParameter("e", "E", {}, 7).defaultValue, 7.0f);
+    // More texts than the table holds: the first ones are kept and the range follows them.
+    const ParameterSpec many = choices({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+    EXPECT_EQ(many.numChoices, zar::kMaxChoices);
+    EXPECT_EQ(many.maxValue, static_cast<float>(zar::kMaxChoices - 1));
+    EXPECT_STREQ(many.choices[zar::kMaxChoices - 1], "7");
 }
 
 TEST(ParameterMapping, DiscreteIndexRows) {
@@ -131,7 +139,7 @@ TEST(ParameterMapping, VelvetronDefaults) {
         EXPECT_EQ(effect.plainValue(i), plain[i]) << i;
     }
     const char* ids[] = {"output", "drive", "flair", "deess", "power", "glow", "vu", "engine"};
-    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(effect.parameters[i].id, ids[i]);
+    for (int32_t i = 0; i < 8; ++i) EXPECT_STREQ(effect.parameterSpec(i).id, ids[i]);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Display texts (generic and Velvetron's) and text entry.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "effect/velvetron.h"
 #include "recording_effect.h"
 
@@ -35,25 +38,25 @@ TEST(GenericText, Rows) {
         {choice, -3.0f, "A"},
         {zar::makeChoiceParameter("c", "C", {}, 0), 0.0f, ""},
     };
-    for (const auto& row : rows) EXPECT_EQ(row.spec.formatValue(row.plain), row.text) << row.plain;
+    for (const auto& row : rows) EXPECT_STREQ(row.spec.formatValue(row.plain).c_str(), row.text) << row.plain;
 }
 
 TEST(GenericText, ServesEffectsWithoutTextsOfTheirOwn) {
     testing_effect::RecordingEffect effect;
     effect.add("x", -1.0f, 1.0f, 0.5f);
-    EXPECT_EQ(effect.parameterDisplay(0), "0.50");
+    EXPECT_STREQ(effect.parameterDisplay(0).c_str(), "0.50");
 }
 
 // Velvetron's own texts, from plain values (continuous) or cells (switches and choices).
 struct VelvetronText : ::testing::Test {
     std::string show(int32_t index, float plain) {
-        std::string out;
+        zar::DisplayText out;
         EXPECT_TRUE(effect.formatParameter(index, out, plain));
-        return out;
+        return out.c_str();
     }
     std::string showCell(int32_t index, float normalised) {
         effect.setParameter(index, normalised);
-        return effect.parameterDisplay(index);
+        return effect.parameterDisplay(index).c_str();
     }
     Velvetron effect;
 };
@@ -94,7 +97,8 @@ TEST_F(VelvetronText, EveryDisplayTextFitsTheHostsEightCharacters) {
             effect.setParameter(index, n);
             EXPECT_LE(effect.parameterDisplay(index).size(), 8u) << index << " " << n;
         }
-    for (const zar::ParameterSpec& spec : effect.parameters) EXPECT_LE(spec.unit.size(), 8u);
+    for (int32_t index = 0; index < effect.numParameters(); ++index)
+        EXPECT_LE(std::strlen(effect.parameterSpec(index).unit), 8u) << index;
 }
 
 TEST_F(VelvetronText, TextEntryRows) {

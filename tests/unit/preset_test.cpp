@@ -9,7 +9,7 @@ namespace {
 TEST(Presets, SetProgramAppliesValuesAndRequestsAReset) {
     Velvetron effect;
     effect.setProgram(3);
-    EXPECT_EQ(effect.currentProgram, 3);
+    EXPECT_EQ(effect.currentProgram.load(), 3);
     EXPECT_FLOAT_EQ(effect.getParameter(0), 19.0f / 30.0f);
     EXPECT_EQ(effect.getParameter(1), 0.6f);
     EXPECT_TRUE(effect.resetRequested.load());
@@ -26,8 +26,8 @@ TEST(Presets, VelvetronTable) {
     const float deess[] = {0, 4, 2, 0, 7, 3};
     ASSERT_EQ(effect.numPresets(), 6);
     for (int32_t p = 0; p < 6; ++p) {
-        EXPECT_EQ(effect.presets[p].name, names[p]);
-        ASSERT_EQ(effect.presets[p].values.size(), 8u);
+        EXPECT_STREQ(effect.preset(p).name, names[p]);
+        ASSERT_EQ(effect.preset(p).numValues, 8);
         effect.setProgram(p);
         EXPECT_FLOAT_EQ(effect.plainValue(1), drive[p]);
         EXPECT_FLOAT_EQ(effect.plainValue(3), deess[p]);
@@ -43,7 +43,7 @@ TEST(Presets, InvalidIndexChangesNothing) {
     effect.resetRequested = false;
     for (int32_t index : {6, -1, 1 << 30}) {
         effect.setProgram(index);
-        EXPECT_EQ(effect.currentProgram, 2);
+        EXPECT_EQ(effect.currentProgram.load(), 2);
         EXPECT_FALSE(effect.resetRequested.load());
     }
 }

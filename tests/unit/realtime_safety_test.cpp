@@ -6,7 +6,7 @@
 
 #include "allocation_counter.h"
 #include "effect/velvetron.h"
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // it and records every call the framework makes into it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -62,11 +63,15 @@ public:
         flushedToZero = product == 0.0f;
     }
     void parameterChanged(int32_t index, float plain) override { changes.push_back({index, plain}); }
-    void saveExtraState(std::vector<uint8_t>& out) override { out = extension; }
+    size_t saveExtraState(uint8_t* out, size_t capacity) override {
+        const size_t size = std::min(extension.size(), capacity);
+        std::copy(extension.begin(), extension.begin() + static_cast<long>(size), out);
+        return size;
+    }
     void loadExtraState(const uint8_t* data, size_t size) override {
         loadedExtension.assign(data, data + size);
+        extensionSizes.push_back(size);
     }
-    void extraStateLoaded(size_t size) override { extensionSizes.push_back(size); }
 
     std::vector<std::string> log;
     std::vector<PrepareCall> prepares;

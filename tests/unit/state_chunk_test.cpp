@@ -1,9 +1,14 @@
 // The saved-state chunk: layout, round trip, restore rules and refusals.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "effect/velvetron.h"
 #include "recording_effect.h"
@@ -35,6 +40,12 @@ struct ChunkBuilder {
     ChunkBuilder& velvetronMark() { return u32(8).text("VL20").u32(1); }
 };
 
+// A copy of the chunk the effect hands out, as a host makes one.
+std::vector<uint8_t> saved(zar::Plugin& effect) {
+    const zar::ChunkView chunk = effect.getChunk();
+    return std::vector<uint8_t>(chunk.data, chunk.data + chunk.size);
+}
+
 std::vector<float> cells(const zar::Plugin& effect) {
     std::vector<float> v;
     for (int32_t i = 0; i < effect.numParameters(); ++i) v.push_back(effect.getParameter(i));
@@ -49,7 +60,7 @@ float readFloat(const std::vector<uint8_t>& b, size_t at) {
 
 TEST(StateChunk, VelvetronLayout) {
     Velvetron effect;
-    const std::vector<uint8_t> chunk = effect.getChunk();
+    const std::vector<uint8_t> chunk = saved(effect);
     ASSERT_EQ(chunk.size(), 134u);
     const std::vector<uint8_t> start = ChunkBuilder().header(2, 8).bytes;
     EXPECT_TRUE(std::equal(start.begin(), start.end(), chunk.begin()));
@@ -65,7 +76,7 @@ TEST(StateChunk, RoundTripKeepsEveryCellAndTheEngine) {
     Velvetron source;
     source.setProgram(4);
     source.setParameter(1, 0.123456f);
-    const std::vector<uint8_t> chunk = source.getChunk();
+    const std::vector<uint8_t> chunk = saved(source);
     Velvetron target;
     target.setParameter(7, 0.0f);
     ASSERT_TRUE(target.setChunk(chunk.data(), chunk.size()));
@@ -77,7 +88,7 @@ TEST(StateChunk, RoundTripKeepsEveryCellAndTheEngine) {
 
 TEST(StateChunk, EngineFallsBackToBeastWithoutTheMark) {
     Velvetron source;
-    const std::vector<uint8_t> full = source.getChunk();
+    const std::vector<uint8_t> full = saved(source);
     const std::vector<uint8_t> entriesOnly(full.begin(), full.end() - 12);
     std::vector<uint8_t> otherMark = full;
     otherMark[otherMark.size() - 8] = 'X';
@@ -167,7 +178,7 @@ TEST(StateChunk, EmptyChunkAppliesOnlyTheEngineRule) {
 TEST(StateChunk, RefusedChunksChangeNothing) {
     Velvetron source;
     source.setProgram(5);
-    const std::vector<uint8_t> valid = source.getChunk();
+    const std::vector<uint8_t> valid = saved(source);
 
     std::vector<std::vector<uint8_t>> refused;
     refused.emplace_back(valid.begin(), valid.begin() + 11);
@@ -209,13 +220,77 @@ TEST(StateChunk, RefusalCallsNoHookAndAnnouncesNothing) {
     EXPECT_EQ(effect.getParameter(0), 0.0f);
 }
 
-TEST(StateChunk, GetChunkReusesItsStorage) {
+// The bytes a caller received stay as they were while the next calls write other states; an
+// unchanged state is handed out again from the same bytes.
+TEST(StateChunk, HandedOutBytesOutliveTheNextCalls) {
     Velvetron effect;
-    const uint8_t* first = effect.getChunk().data();
-    effect.setParameter(0, 0.1f);
-    const std::vector<uint8_t>& second = effect.getChunk();
-    EXPECT_EQ(second.data(), first);
-    EXPECT_EQ(second.size(), 134u);
+    const zar::ChunkView first = effect.getChunk();
+    const std::vector<uint8_t> firstCopy(first.data, first.data + first.size);
+    EXPECT_EQ(effect.getChunk().data, first.data) << "unchanged state: same bytes, nothing rewritten";
+
+    std::vector<zar::ChunkView> views{first};
+    std::vector<std::vector<uint8_t>> copies{firstCopy};
+    for (int32_t call = 1; call < zar::ChunkRing::kSlots; ++call) {
+        effect.setParameter(1, static_cast<float>(call) / 16.0f);
+        views.push_back(effect.getChunk());
+        copies.emplace_back(views.back().data, views.back().data + views.back().size);
+        EXPECT_EQ(views.back().size, 134u);
+    }
+    for (size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(std::vector<uint8_t>(views[i].data, views[i].data + views[i].size), copies[i]) << i;
+}
+
+// Hosts save from a worker thread while the interface thread saves too and the user moves a
+// control: every chunk a caller copies is one whole state, never a torn mixture.
+TEST(StateChunk, ConcurrentSavesHandOutWholeStates) {
+    Velvetron effect;
+    effect.setParameter(1, 0.25f);
+    const std::vector<uint8_t> quarter = saved(effect);
+    effect.setParameter(1, 0.75f);
+    const std::vector<uint8_t> threeQuarters = saved(effect);
+
+    std::atomic<bool> done{false};
+    std::thread control([&] {
+        for (int i = 0; !done.load(); ++i) effect.setParameter(1, i % 2 == 0 ? 0.25f : 0.75f);
+    });
+    const auto saveMany = [&] {
+        int torn = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const std::vector<uint8_t> chunk = saved(effect);
+            torn += chunk != quarter && chunk != threeQuarters;
+        }
+        return torn;
+    };
+    int tornElsewhere = 0;
+    std::thread other([&] { tornElsewhere = saveMany(); });
+    const int torn = saveMany();
+    other.join();
+    done = true;
+    control.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(tornElsewhere, 0);
+}
+
+// Two threads restoring the same marked state at once: neither restore may lose its mark to the
+// other, so the engine the state holds stays Beauty throughout.
+TEST(StateChunk, ConcurrentRestoresKeepTheirOwnMark) {
+    const std::vector<uint8_t> marked = saved(*std::make_unique<Velvetron>());
+    ASSERT_EQ(Velvetron().getParameter(7), 1.0f);
+    Velvetron effect;
+    const auto restoreMany = [&] {
+        int lostMark = 0;
+        for (int i = 0; i < 2000; ++i) {
+            effect.setChunk(marked.data(), marked.size());
+            lostMark += effect.getParameter(7) != 1.0f;
+        }
+        return lostMark;
+    };
+    int lostElsewhere = 0;
+    std::thread other([&] { lostElsewhere = restoreMany(); });
+    const int lost = restoreMany();
+    other.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(lostElsewhere, 0);
 }
 
 }  // namespace

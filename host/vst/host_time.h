@@ -2,7 +2,7 @@
 #pragma once
 
 #include "framework/process_context.h"
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/host_time.h"
+#include "host/vst/host_time.h"
 
 namespace host {
 

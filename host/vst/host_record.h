@@ -5,18 +5,28 @@
 #include <cstdint>
 
 #include "framework/plugin.h"
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 namespace host {
 
-// Allocates a zero-filled record that owns `effect` and fills it from the effect's members.
-// On failure the effect is destroyed and null is returned.
+// The record the host sees, followed by what the binding keeps for it. The host only ever holds
+// a pointer to `record`, the first member, so the two convert into each other.
+struct VstInstance {
+    vst::AEffect record;
+    vst::HostCallback callback;
+};
+
+// Allocates a zero-filled record that owns `effect` (made with new) and fills it from the
+// effect's members. On failure the effect is destroyed and null is returned.
 vst::AEffect* attachRecord(zar::Plugin* effect, vst::HostCallback callback);
 
 // The effect a record owns, or null for a null record or one without an effect.
 inline zar::Plugin* effectOf(vst::AEffect* record) {
     return record != nullptr ? static_cast<zar::Plugin*>(record->object) : nullptr;
 }
+
+// Destroys the effect and the record.
+void detachRecord(vst::AEffect* record);
 
 intptr_t vstDispatcher(vst::AEffect* record, int32_t opcode, int32_t index, intptr_t value,
                        void* ptr, float opt);

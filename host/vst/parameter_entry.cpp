@@ -1,15 +1,11 @@
 // setParameter and getParameter of the record: one cell, from any host thread.
-#include "host/host_record.h"
+#include "host/vst/host_record.h"
 
 namespace host {
 
 void vstSetParameter(vst::AEffect* record, int32_t index, float value) {
     zar::Plugin* effect = effectOf(record);
-    if (effect == nullptr) return;
-    try {
-        effect->setParameter(index, value);
-    } catch (...) {
-    }
+    if (effect != nullptr) effect->setParameter(index, value);
 }
 
 float vstGetParameter(vst::AEffect* record, int32_t index) {

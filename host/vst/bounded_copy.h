@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace host {
 
@@ -15,10 +14,6 @@ inline void copyText(char* destination, const char* source, size_t limit) {
             ++length;
         }
     destination[length] = '\0';
-}
-
-inline void copyText(char* destination, const std::string& source, size_t limit) {
-    copyText(destination, source.c_str(), limit);
 }
 
 }  // namespace host

@@ -1,10 +1,10 @@
-// The path from the host's audio thread into the effect. Runs with flush-to-zero on, allocates
-// nothing and takes no lock.
+// One block from any format's audio entry into the effect: preparation and reset on demand, the
+// MIDI queue, the host's transport and output clearing, with flush-to-zero on. Allocates nothing
+// and takes no lock.
 #include <algorithm>
 
+#include "framework/plugin.h"
 #include "host/fp_mode.h"
-#include "host/host_record.h"
-#include "host/host_time.h"
 
 namespace host {
 namespace {
@@ -26,18 +26,6 @@ void clearSeparateOutputs(const zar::ProcessContext& context) {
 }
 
 }  // namespace
-
-void vstProcessReplacing(vst::AEffect* record, float** inputs, float** outputs,
-                         int32_t sampleFrames) {
-    zar::Plugin* effect = effectOf(record);
-    if (effect == nullptr || sampleFrames < 1) return;
-    try {
-        effect->processBlock(inputs, outputs, sampleFrames);
-    } catch (...) {
-        // Nothing on the audio path throws; should an effect ever do so, the host is spared.
-    }
-}
-
 }  // namespace host
 
 namespace zar {
@@ -63,11 +51,7 @@ void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
     context.events = midiEvents.data();
     context.numEvents = numMidiEvents;
     context.sampleRate = sampleRate;
-    if (hostAttached()) {
-        const intptr_t answer = hostCallback(effectRecord, vst::audioMasterGetTime, 0,
-                                             host::kTimeRequest, nullptr, 0.0f);
-        host::fillTransport(context, reinterpret_cast<const vst::VstTimeInfo*>(answer));
-    }
+    if (transportQuery != nullptr) transportQuery(transportQueryContext, context);
     host::clearSeparateOutputs(context);
 
     process(context);

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/bounded_copy.h"
-#include "host/dispatcher_operations.h"
+#include "host/vst/bounded_copy.h"
+#include "host/vst/dispatcher_operations.h"
 
 namespace host {
 namespace {

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "framework/plugin.h"
-#include "host/vst_abi.h"
+#include "host/vst/vst_abi.h"
 
 namespace host {
 
 // Lifecycle and audio set-up
-intptr_t closeEffect(vst::AEffect* record, zar::Plugin& effect);
+intptr_t closeEffect(vst::AEffect* record);
 intptr_t setSampleRate(zar::Plugin& effect, float rate);
 intptr_t setBlockSize(zar::Plugin& effect, intptr_t size);
 intptr_t mainsChanged(zar::Plugin& effect, intptr_t on);

@@ -1,7 +1,8 @@
 // The host's way into the effect for everything but parameters and audio: one switch, each case
-// one named operation. Unknown opcodes, a missing effect and any failure answer 0.
-#include "host/dispatcher_operations.h"
-#include "host/host_record.h"
+// one named operation. Unknown opcodes, a missing effect and any failure answer 0. Nothing here
+// throws: the plug-in's code is built without exceptions.
+#include "host/vst/dispatcher_operations.h"
+#include "host/vst/host_record.h"
 
 namespace host {
 namespace {
@@ -12,9 +13,9 @@ intptr_t dispatch(vst::AEffect* record, zar::Plugin& effect, int32_t opcode, int
                   intptr_t value, void* ptr, float opt) {
     auto* text = static_cast<char*>(ptr);
     switch (opcode) {
-        case vst::effClose: return closeEffect(record, effect);
+        case vst::effClose: return closeEffect(record);
         case vst::effSetProgram: return setProgram(effect, value);
-        case vst::effGetProgram: return effect.currentProgram;
+        case vst::effGetProgram: return effect.currentProgram.load(std::memory_order_relaxed);
         case vst::effGetProgramName: return programName(effect, text);
         case vst::effGetParamLabel: return parameterLabel(effect, index, text);
         case vst::effGetParamDisplay: return parameterDisplayText(effect, index, text);
@@ -58,12 +59,7 @@ intptr_t vstDispatcher(vst::AEffect* record, int32_t opcode, int32_t index, intp
                        void* ptr, float opt) {
     zar::Plugin* effect = effectOf(record);
     if (effect == nullptr || opcode < 1 || opcode > kLastOpcode) return 0;
-    try {
-        return dispatch(record, *effect, opcode, index, value, ptr, opt);
-    } catch (...) {
-        // Out of memory while building a text or a chunk: the request simply fails.
-        return 0;
-    }
+    return dispatch(record, *effect, opcode, index, value, ptr, opt);
 }
 
 }  // namespace host

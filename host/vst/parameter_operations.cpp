@@ -5,8 +5,8 @@
 // parameters fits except the name "Tube Glow", whose full form the properties' label carries.
 #include <cstring>
 
-#include "host/bounded_copy.h"
-#include "host/dispatcher_operations.h"
+#include "host/vst/bounded_copy.h"
+#include "host/vst/dispatcher_operations.h"
 
 namespace host {
 namespace {
@@ -29,25 +29,25 @@ int32_t toInteger(float x) {
 
 intptr_t parameterLabel(zar::Plugin& effect, int32_t index, char* text) {
     if (validIndex(effect, index) && text != nullptr)
-        copyText(text, effect.parameters[index].unit, kParameterTextLimit);
+        copyText(text, effect.parameterSpec(index).unit, kParameterTextLimit);
     return 0;
 }
 
 intptr_t parameterDisplayText(zar::Plugin& effect, int32_t index, char* text) {
     if (!validIndex(effect, index)) return 0;
-    const std::string display = effect.parameterDisplay(index);
-    if (text != nullptr) copyText(text, display, kParameterTextLimit);
+    const zar::DisplayText display = effect.parameterDisplay(index);
+    if (text != nullptr) copyText(text, display.c_str(), kParameterTextLimit);
     return 0;
 }
 
 intptr_t parameterName(zar::Plugin& effect, int32_t index, char* text) {
     if (validIndex(effect, index) && text != nullptr)
-        copyText(text, effect.parameters[index].name, kParameterTextLimit);
+        copyText(text, effect.parameterSpec(index).name, kParameterTextLimit);
     return 0;
 }
 
 intptr_t canBeAutomated(zar::Plugin& effect, int32_t index) {
-    return validIndex(effect, index) && effect.parameters[index].automatable ? 1 : 0;
+    return validIndex(effect, index) && effect.parameterSpec(index).automatable ? 1 : 0;
 }
 
 intptr_t stringToParameter(zar::Plugin& effect, int32_t index, const char* text) {
@@ -57,7 +57,7 @@ intptr_t stringToParameter(zar::Plugin& effect, int32_t index, const char* text)
 intptr_t parameterProperties(zar::Plugin& effect, int32_t index,
                              vst::VstParameterProperties* properties) {
     if (!validIndex(effect, index) || properties == nullptr) return 0;
-    const zar::ParameterSpec& spec = effect.parameters[index];
+    const zar::ParameterSpec& spec = effect.parameterSpec(index);
     std::memset(properties, 0, sizeof *properties);
     copyText(properties->label, spec.name, kPropertiesLabelLimit);
     copyText(properties->shortLabel, spec.name, kPropertiesShortLabelLimit);

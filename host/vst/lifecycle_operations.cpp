@@ -1,13 +1,11 @@
 // Opening hours of the effect: audio settings, switching on, and the end of the instance.
-#include <cstdlib>
-
-#include "host/dispatcher_operations.h"
+#include "host/vst/dispatcher_operations.h"
+#include "host/vst/host_record.h"
 
 namespace host {
 
-intptr_t closeEffect(vst::AEffect* record, zar::Plugin& effect) {
-    delete &effect;
-    std::free(record);
+intptr_t closeEffect(vst::AEffect* record) {
+    detachRecord(record);
     return 0;
 }
 
@@ -38,9 +36,12 @@ intptr_t mainsChanged(zar::Plugin& effect, intptr_t on) {
 
 intptr_t getChunk(zar::Plugin& effect, void** data) {
     if (data == nullptr) return 0;
-    const std::vector<uint8_t>& chunk = effect.getChunk();
-    *data = const_cast<uint8_t*>(chunk.data());
-    return static_cast<intptr_t>(chunk.size());
+    // The bytes stay put until several more chunks have been asked for, long enough for a host
+    // thread to copy them while another asks again.
+    const zar::ChunkView chunk = effect.getChunk();
+    if (chunk.data == nullptr) return 0;
+    *data = const_cast<uint8_t*>(chunk.data);
+    return static_cast<intptr_t>(chunk.size);
 }
 
 intptr_t setChunk(zar::Plugin& effect, const void* data, intptr_t size) {
