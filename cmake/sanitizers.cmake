@@ -15,7 +15,10 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 # A trailing array is only as long as it is declared, so the bounds check sees an index past it.
-set(checks_undefined "-fsanitize=undefined,bounds -fstrict-flex-arrays=3 -fno-sanitize-recover=all")
+# The dynamic-type check needs run-time type information, which the plug-in's code and the unit
+# tests do without; mixed with GoogleTest's it only reports false mismatches.
+set(checks_undefined
+    "-fsanitize=undefined,bounds -fno-sanitize=vptr -fstrict-flex-arrays=3 -fno-sanitize-recover=all")
 if(VELVETRON_SANITIZE STREQUAL "address")
   set(sanitize_compile "-fsanitize=address ${checks_undefined}")
   set(sanitize_link "-fsanitize=address,undefined")
