@@ -26,7 +26,9 @@ namespace {
 
 using EntryPoint = vst::AEffect* (*)(vst::HostCallback);
 
-constexpr int kSettlingCycles = 3;
+// glibc's loader keeps a little bookkeeping of its own from each of the first loads of a
+// library (112 bytes for each of the first six on x86-64, a bare dlopen and dlclose alike).
+constexpr int kSettlingCycles = 10;
 constexpr int kMeasuredCycles = 25;
 
 // Bytes the process has allocated and not freed. AddressSanitizer brings its own allocator, so
@@ -72,7 +74,6 @@ void loadUseAndUnload() {
 }
 
 TEST(LoadUnload, RepeatedRescansGiveBackTheHeap) {
-    // The loader keeps some bookkeeping of its own after the first loads.
     for (int i = 0; i < kSettlingCycles; ++i) ASSERT_NO_FATAL_FAILURE(loadUseAndUnload());
     const size_t before = heapInUse();
     for (int i = 0; i < kMeasuredCycles; ++i) ASSERT_NO_FATAL_FAILURE(loadUseAndUnload());
