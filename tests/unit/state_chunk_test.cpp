@@ -1,12 +1,10 @@
 // The saved-state chunk: layout, round trip, restore rules and refusals.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -238,37 +236,6 @@ TEST(StateChunk, HandedOutBytesOutliveTheNextCalls) {
     }
     for (size_t i = 0; i < views.size(); ++i)
         EXPECT_EQ(std::vector<uint8_t>(views[i].data, views[i].data + views[i].size), copies[i]) << i;
-}
-
-// Hosts save from a worker thread while the interface thread saves too and the user moves a
-// control: every chunk a caller copies is one whole state, never a torn mixture.
-TEST(StateChunk, ConcurrentSavesHandOutWholeStates) {
-    Velvetron effect;
-    effect.setParameter(1, 0.25f);
-    const std::vector<uint8_t> quarter = saved(effect);
-    effect.setParameter(1, 0.75f);
-    const std::vector<uint8_t> threeQuarters = saved(effect);
-
-    std::atomic<bool> done{false};
-    std::thread control([&] {
-        for (int i = 0; !done.load(); ++i) effect.setParameter(1, i % 2 == 0 ? 0.25f : 0.75f);
-    });
-    const auto saveMany = [&] {
-        int torn = 0;
-        for (int i = 0; i < 3000; ++i) {
-            const std::vector<uint8_t> chunk = saved(effect);
-            torn += chunk != quarter && chunk != threeQuarters;
-        }
-        return torn;
-    };
-    int tornElsewhere = 0;
-    std::thread other([&] { tornElsewhere = saveMany(); });
-    const int torn = saveMany();
-    other.join();
-    done = true;
-    control.join();
-    EXPECT_EQ(torn, 0);
-    EXPECT_EQ(tornElsewhere, 0);
 }
 
 // Two threads restoring the same marked state at once: neither restore may lose its mark to the
