@@ -1,5 +1,6 @@
 // Cost of the signal chain per stereo frame at 48 kHz in 256-frame blocks, through the audio
-// entry (flush-to-zero, prepare and reset on demand) as a host drives it.
+// entry (flush-to-zero, prepare and reset on demand) as a host drives it. The *Baseline cases force
+// the baseline kernel set (our own fused multiply-add), which processors without FMA run.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -22,6 +23,7 @@ struct Setup {
     float engine = 1.0f;
     const char* preset = nullptr;
     bool silent = false;
+    bool baselineKernels = false;  // the baseline set, as on an x86-64 processor without FMA
 };
 
 int32_t presetIndex(const Velvetron& fx, const char* name) {
@@ -32,6 +34,8 @@ int32_t presetIndex(const Velvetron& fx, const char* name) {
 
 void runChain(benchmark::State& state, const Setup& setup) {
     auto fx = std::make_unique<Velvetron>();
+    if (setup.baselineKernels) fx->useKernelSet(ChainKernelSet::Baseline);
+    state.SetLabel(chainKernelName(fx->kernelSet()));
     fx->sampleRate = kRate;
     fx->maxBlockSize = kFrames;
     if (setup.preset != nullptr) {
@@ -85,12 +89,22 @@ void Beast30dB(benchmark::State& state) { runChain(state, {30.0f, 1.0f, 0.0f}); 
 void VocalGold(benchmark::State& state) { runChain(state, {9.0f, 1.0f, 1.0f, "Vocal Gold"}); }
 void PowerOff(benchmark::State& state) { runChain(state, {9.0f, 0.0f, 1.0f}); }
 void Asleep(benchmark::State& state) { runChain(state, {9.0f, 1.0f, 1.0f, nullptr, true}); }
+void BeautyDefaultBaseline(benchmark::State& state) {
+    runChain(state, {9.0f, 1.0f, 1.0f, nullptr, false, true});
+}
+void Beast30dBBaseline(benchmark::State& state) { runChain(state, {30.0f, 1.0f, 0.0f, nullptr, false, true}); }
+void VocalGoldBaseline(benchmark::State& state) {
+    runChain(state, {9.0f, 1.0f, 1.0f, "Vocal Gold", false, true});
+}
 
 BENCHMARK(BeautyDefault);
 BENCHMARK(Beast30dB);
 BENCHMARK(VocalGold);
 BENCHMARK(PowerOff);
 BENCHMARK(Asleep);
+BENCHMARK(BeautyDefaultBaseline);
+BENCHMARK(Beast30dBBaseline);
+BENCHMARK(VocalGoldBaseline);
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 # Sanitizer and fuzzer builds, with clang. VELVETRON_SANITIZE picks one:
-#   address  AddressSanitizer and UndefinedBehaviorSanitizer, array bounds checked, first report fatal
+#   address  AddressSanitizer and UndefinedBehaviorSanitizer, array bounds checked, first report
+#            fatal
 #   thread   ThreadSanitizer
-#   fuzzer   the same checks as address plus libFuzzer's coverage, and the fuzz targets in tests/fuzz
+#   fuzzer   the checks of address plus libFuzzer's coverage, and the fuzz targets in tests/fuzz
 # Every object is instrumented, the plug-in's included. The runtimes live in the programs that load
 # the plug-in, so the library is linked with the sanitizers' symbols left for its loader to supply.
-set(VELVETRON_SANITIZE "" CACHE STRING "Sanitizer build: address, thread or fuzzer; empty for none")
+set(VELVETRON_SANITIZE "" CACHE STRING "Sanitizer build: address, thread, fuzzer; empty: none")
 set_property(CACHE VELVETRON_SANITIZE PROPERTY STRINGS "" address thread fuzzer)
 
 if(VELVETRON_SANITIZE STREQUAL "")
@@ -36,5 +37,13 @@ string(APPEND CMAKE_C_FLAGS " ${sanitize_compile} -fno-omit-frame-pointer -g")
 string(APPEND CMAKE_CXX_FLAGS " ${sanitize_compile} -fno-omit-frame-pointer -g")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${sanitize_link}")
 string(APPEND CMAKE_MODULE_LINKER_FLAGS " ${sanitize_link}")
-# Undoes the library's --no-undefined: the sanitizer runtimes come with the loading program.
-target_link_options(Velvetron PRIVATE -Wl,-z,undefs)
+# Undoes the plug-in libraries' --no-undefined: the sanitizer runtimes come with the loading
+# program. Deferred to the end of the configuration, when every plug-in library exists.
+function(velvetron_leave_sanitizer_symbols_to_the_loader)
+  foreach(library Velvetron VelvetronLv2)
+    if(TARGET ${library})
+      target_link_options(${library} PRIVATE -Wl,-z,undefs)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL velvetron_leave_sanitizer_symbols_to_the_loader)

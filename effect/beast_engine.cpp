@@ -5,7 +5,7 @@
 
 #include "effect/decibels.h"
 #include "framework/portable_math.h"
-#include "framework/fma_clones.h"
+#include "effect/kernel_arithmetic.h"
 
 namespace {
 
@@ -27,9 +27,8 @@ constexpr float kBiasAtKnee = 0.04f;
 // 0.015f - 0.04f in float: the bias falls by this over the 18 dB from the knee to full drive.
 constexpr float kBiasFall = -0.024999999f;
 constexpr float kBiasFallSpanDb = 18.0f;
-constexpr float kInverseHeadroom = 0.7692308f;  // 1 / 1.3
 constexpr float kHeadroom = 1.3f;
-constexpr float kPadeLimit = 4.97f;
+using Lanes = ScalarLanes<StdFma>;
 
 }  // namespace
 
@@ -50,18 +49,11 @@ BeastSet beastTargets(float driveDb) {
     return BeastSet{decibelsToGain(preDb), decibelsToGain(makeupDb), bias, biasTanh, slopeNorm};
 }
 
-float beastTanh(float u) {
-    if (u > kPadeLimit) return 1.0f;
-    if (u < -kPadeLimit) return -1.0f;
-    const float x2 = u * u;
-    const float numerator = std::fma(x2, std::fma(x2, x2 + 378.0f, 17325.0f), 135135.0f);
-    const float denominator = std::fma(x2, std::fma(x2, std::fma(x2, 28.0f, 3150.0f), 62370.0f), 135135.0f);
-    return u * numerator / denominator;
-}
+float beastTanh(float u) { return beastTanhLanes<Lanes>(u); }
 
 float beastSaturate(const BeastSet& set, float s) {
-    const float u = std::fma(s * set.beastPreGain, kInverseHeadroom, set.beastBias);
-    return set.beastSlopeNorm * (beastTanh(u) - set.beastBiasTanh);
+    return beastSaturateLanes<Lanes>(s, set.beastPreGain, set.beastBias, set.beastBiasTanh,
+                                     set.beastSlopeNorm);
 }
 
 void BeastDcState::clear() {
@@ -69,11 +61,8 @@ void BeastDcState::clear() {
     previousOutput = 0.0f;
 }
 
-ZAR_FMA_CLONES void beastProcessPair(const BeastSet& set, float R, BeastDcState& dc, float y0, float y1, float& d0, float& d1) {
-    const float t0 = beastSaturate(set, y0);
-    const float t1 = beastSaturate(set, y1);
-    d0 = std::fma(R, dc.previousOutput, t0 - dc.previousInput);
-    d1 = std::fma(R, d0, t1 - t0);
-    dc.previousInput = t1;
-    dc.previousOutput = d1;
+void beastProcessPair(const BeastSet& set, float R, BeastDcState& dc, float y0, float y1, float& d0, float& d1) {
+    d0 = beastSaturate(set, y0);
+    d1 = beastSaturate(set, y1);
+    beastDcBlock<StdFma>(dc, R, &d0, &d1, 1);
 }

@@ -12,7 +12,10 @@
 // F and g are in double; u, o and the DC blocker in float. The curve is in beauty_curve.h.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "effect/beauty_curve.h"
 
 struct BeautyChannelState {
     double previousInput = 0.0;     // U'
@@ -24,8 +27,12 @@ struct BeautyChannelState {
 
 // w = (8.70596 x driveGain) x 0.3548134: about +18.80 dB and -9 dB.
 inline float beautyDrive(float driveGain) { return (8.70596f * driveGain) * 0.3548134f; }
+// The slope as the float stage needs it; it is a float, so nothing is lost.
+inline constexpr float kBeautySlopeF = static_cast<float>(kBeautySlope);
+static_assert(static_cast<double>(kBeautySlopeF) == kBeautySlope);
+
 // k = 1/(w x -kBeautySlope), in float.
-float beautyInverse(float w);
+inline float beautyInverse(float w) { return 1.0f / (w * -kBeautySlopeF); }
 // One doubled-rate sample s through the curve and the DC blocker with coefficient R.
 float beautyShape(BeautyChannelState& state, float s, float w, float k, float R);
 
@@ -33,3 +40,197 @@ float beautyShape(BeautyChannelState& state, float s, float w, float k, float R)
 double beautyAntiderivative(float u);
 // f at m: linear between the table's nodes on (-9, 9), the straight lines beyond.
 double beautyCurveAt(double m);
+
+// ---- Written once over the kernel's fused multiply-add (kernel_arithmetic.h) ----
+
+// Segment j of the table holding x = (u + 9) x 2048/18. Rounding can put x at 2048 for u just
+// below 9, so j stops at 2047; a NaN also lands on 2047 rather than outside the table.
+inline int32_t beautySegmentOf(double x) {
+    return x < kBeautyLastSegment ? static_cast<int32_t>(x) : kBeautyLastSegment;
+}
+
+template <class F>
+double beautyAntiderivativeWith(float u) {
+    const double U = u;
+    if (u >= 9.0f)
+        return F::fma(F::fma(U, U, -81.0), kBeautyHalfSlope,
+                      F::fma(U - 9.0, kBeautyLineInterceptHigh, kBeautyIntegralHigh));
+    if (u <= -9.0f)
+        return F::fma(F::fma(U, U, -81.0), kBeautyHalfSlope,
+                      F::fma(U + 9.0, kBeautyLineInterceptLow, kBeautyIntegralLow));
+    // Exact integral of the straight line between nodes j and j + 1, from node j to x.
+    const double x = (U + 9.0) * kBeautyNodesPerUnit;
+    const int32_t j = beautySegmentOf(x);
+    const double d = x - j;
+    const double a = beautyCurve[j];
+    const double b = beautyCurve[j + 1];
+    return F::fma(kBeautyStep, F::fma(a, d, d * (d * ((b - a) * 0.5))), beautyCurveIntegral[j]);
+}
+
+template <class F>
+float beautyShapeWith(BeautyChannelState& state, float s, float w, float k, float R) {
+    const float u = s * w;
+    const double U = u;
+    const double F1 = beautyAntiderivativeWith<F>(u);
+    const double step = U - state.previousInput;
+    // Close inputs would divide by almost nothing: take f at the midpoint instead.
+    const double g = std::fabs(step) > 0.00001 ? (F1 - state.previousIntegral) / step
+                                               : beautyCurveAt((state.previousInput + U) * 0.5);
+    state.previousInput = U;
+    state.previousIntegral = F1;
+    const float o = k * static_cast<float>(F::fma(U, -kBeautySlope, g));
+    const float y = F::fma(R, state.dcPreviousOutput, o - state.dcPreviousInput);
+    state.dcPreviousInput = o;
+    state.dcPreviousOutput = y;
+    return y;
+}
+
+// Beauty over a block: y0[i] then y1[i] through the curve and the DC blocker with sample i's
+// drive w[i] and k[i]; the results go to u0[i], u1[i] for the decimator.
+template <class F>
+void beautyBlock(BeautyChannelState& channel, float R, const float* w, const float* k,
+                 const float* y0, const float* y1, float* u0, float* u1, int32_t n) {
+    BeautyChannelState state = channel;
+    for (int32_t i = 0; i < n; ++i) {
+        u0[i] = beautyShapeWith<F>(state, y0[i], w[i], k[i], R);
+        u1[i] = beautyShapeWith<F>(state, y1[i], w[i], k[i], R);
+    }
+    channel = state;
+}
+
+// ---- Block form over double lanes: the memoryless part (curve, antiderivative, segment mean)
+// for several samples at once, then the DC blocker in time order ----
+//
+// A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,
+// sub, mul, div, fma, abs, comparisons and select), widen/narrowStore to and from W floats, and
+// fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, and
+// fmaShortBoth for a and b both that short (the product is then exact), any(mask),
+// the table access: segment(x) (x < 2047 ? trunc(x) : 2047, never below 0), toDouble(index) and
+// gathers from the curve and integral tables. Every branch of the scalar code is computed and
+// the lane's own branch selected, so each lane gets exactly the scalar result.
+
+template <class D>
+typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
+    using Vec = typename D::Vec;
+    const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
+    const auto j = D::segment(x);
+    const Vec d = D::sub(x, D::toDouble(j));
+    const Vec a = D::gatherCurve(j, 0);
+    const Vec b = D::gatherCurve(j, 1);
+    // a (a float widened) and the step h have short significands: fmaShort may use that.
+    Vec F = D::fmaShort(D::splat(kBeautyStep),
+                        D::fmaShort(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5))))),
+                        D::gatherIntegral(j));
+    // U is u widened, so comparing U compares u. Beyond the table (rare): the lines' forms.
+    const auto high = D::greaterEqual(U, D::splat(9.0));
+    const auto low = D::lessEqual(U, D::splat(-9.0));
+    if (D::any(high) || D::any(low)) [[unlikely]] {
+        const Vec square = D::fma(U, U, D::splat(-81.0));
+        F = D::select(high,
+                      D::fma(square, D::splat(kBeautyHalfSlope),
+                             D::fma(D::sub(U, D::splat(9.0)), D::splat(kBeautyLineInterceptHigh),
+                                    D::splat(kBeautyIntegralHigh))),
+                      D::select(low,
+                                D::fma(square, D::splat(kBeautyHalfSlope),
+                                       D::fma(D::add(U, D::splat(9.0)),
+                                              D::splat(kBeautyLineInterceptLow),
+                                              D::splat(kBeautyIntegralLow))),
+                                F));
+    }
+    return F;
+}
+
+template <class D>
+typename D::Vec beautyCurveAtLanes(typename D::Vec m) {
+    using Vec = typename D::Vec;
+    const Vec high = D::add(D::mul(m, D::splat(kBeautySlope)), D::splat(kBeautyLineInterceptHigh));
+    const Vec low = D::add(D::mul(m, D::splat(kBeautySlope)), D::splat(kBeautyLineInterceptLow));
+    const Vec x = D::mul(D::add(m, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
+    const auto j = D::segment(x);
+    const Vec a = D::gatherCurve(j, 0);
+    const Vec table = D::add(a, D::mul(D::sub(x, D::toDouble(j)), D::sub(D::gatherCurve(j, 1), a)));
+    return D::select(D::greaterEqual(m, D::splat(9.0)), high,
+                     D::select(D::lessEqual(m, D::splat(-9.0)), low, table));
+}
+
+// The curve's part of beautyShapeWith for the lanes: o = k x float(U x -slope + g), g the mean
+// of f from the previous input to U (or f at the midpoint when they are close).
+template <class D>
+void beautyMeanLanes(const double* U, const double* F, const double* previousU,
+                     const double* previousF, const float* k, float* o) {
+    using Vec = typename D::Vec;
+    const Vec u = D::load(U);
+    const Vec pu = D::load(previousU);
+    const Vec step = D::sub(u, pu);
+    const auto far = D::greater(D::abs(step), D::splat(0.00001));
+    Vec g = D::div(D::sub(D::load(F), D::load(previousF)), step);
+    if (!D::all(far)) g = D::select(far, g, beautyCurveAtLanes<D>(D::mul(D::add(pu, u), D::splat(0.5))));
+    // u (a float widened) and the slope (a float) are both short: their product is exact.
+    D::narrowStore(o, D::fmaShortBoth(u, D::splat(-kBeautySlope), g));
+    for (int32_t l = 0; l < D::kWidth; ++l) o[l] = k[l] * o[l];
+}
+
+// Working arrays of beautyBlockLanes, index -1 holding the previous block's last input.
+struct BeautyLaneScratch {
+    static constexpr int32_t kSize = 129;
+    double u0[kSize], u1[kSize], f0[kSize], f1[kSize];
+};
+
+template <class D, class F>
+void beautyBlockLanes(BeautyChannelState& channel, float R, const float* w, const float* k,
+                      const float* y0, const float* y1, float* o0, float* o1, int32_t n,
+                      BeautyLaneScratch& s) {
+    constexpr int32_t W = D::kWidth;
+    double* U0 = s.u0 + 1;
+    double* U1 = s.u1 + 1;
+    double* F0 = s.f0 + 1;
+    double* F1 = s.f1 + 1;
+    U1[-1] = channel.previousInput;
+    F1[-1] = channel.previousIntegral;
+    for (int32_t i = 0; i < n; ++i) {
+        const float u0 = y0[i] * w[i];
+        const float u1 = y1[i] * w[i];
+        U0[i] = u0;
+        U1[i] = u1;
+    }
+    int32_t i = 0;
+    for (; i + W <= n; i += W) {
+        D::store(F0 + i, beautyAntiderivativeLanes<D>(D::load(U0 + i)));
+        D::store(F1 + i, beautyAntiderivativeLanes<D>(D::load(U1 + i)));
+    }
+    for (; i < n; ++i) {
+        F0[i] = beautyAntiderivativeWith<F>(static_cast<float>(U0[i]));
+        F1[i] = beautyAntiderivativeWith<F>(static_cast<float>(U1[i]));
+    }
+    // y0's predecessor is the previous y1, y1's the same sample's y0.
+    for (i = 0; i + W <= n; i += W) {
+        beautyMeanLanes<D>(U0 + i, F0 + i, U1 + i - 1, F1 + i - 1, k + i, o0 + i);
+        beautyMeanLanes<D>(U1 + i, F1 + i, U0 + i, F0 + i, k + i, o1 + i);
+    }
+    auto mean = [](double u, double f, double pu, double pf, float scale) {
+        const double step = u - pu;
+        const double g = std::fabs(step) > 0.00001 ? (f - pf) / step : beautyCurveAt((pu + u) * 0.5);
+        return scale * static_cast<float>(F::fma(u, -kBeautySlope, g));
+    };
+    for (; i < n; ++i) {
+        o0[i] = mean(U0[i], F0[i], U1[i - 1], F1[i - 1], k[i]);
+        o1[i] = mean(U1[i], F1[i], U0[i], F0[i], k[i]);
+    }
+    channel.previousInput = U1[n - 1];
+    channel.previousIntegral = F1[n - 1];
+    // The DC blocker, in time order: o0[0], o1[0], o0[1], ...
+    float previousInput = channel.dcPreviousInput;
+    float previousOutput = channel.dcPreviousOutput;
+    for (i = 0; i < n; ++i) {
+        const float a = o0[i];
+        const float b = o1[i];
+        const float d0 = F::fma(R, previousOutput, a - previousInput);
+        const float d1 = F::fma(R, d0, b - a);
+        o0[i] = d0;
+        o1[i] = d1;
+        previousInput = b;
+        previousOutput = d1;
+    }
+    channel.dcPreviousInput = previousInput;
+    channel.dcPreviousOutput = previousOutput;
+}

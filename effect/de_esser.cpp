@@ -5,7 +5,7 @@
 
 #include "effect/smoothing.h"
 #include "framework/portable_math.h"
-#include "framework/fma_clones.h"
+#include "effect/kernel_arithmetic.h"
 
 namespace {
 
@@ -23,15 +23,6 @@ constexpr float kHalfKneeDb = 6.0f;
 constexpr float kMaxCutDb = 12.0f;
 constexpr float kMaxCutExponent = -0.6f;  // 10^-0.6: a 12 dB cut
 constexpr float kGlide = 0.125f;          // 1/8: the gain reaches each target in 8 samples
-
-// Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
-float splitLow(DeEssSplit& f, float x) {
-    const float low = std::fma(f.b0, x, f.z1);
-    const float z2 = std::fma(f.b2, x, -(f.a2 * low));
-    f.z1 = f.z2 + std::fma(f.b1, x, -(f.a1 * low));
-    f.z2 = z2;
-    return low;
-}
 
 }  // namespace
 
@@ -85,26 +76,8 @@ float DeEsser::targetGain(float envelope, float thresholdDb) {
     return zar::math::powf(10.0f, exponent);
 }
 
-ZAR_FMA_CLONES void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {
-    const float lowL = splitLow(deEssSplit[0], xL);
-    const float lowR = splitLow(deEssSplit[1], xR);
-    const float highL = xL - lowL;
-    const float highR = xR - lowR;
-
-    if (amount > kActiveAbove) {
-        const float level = std::max(std::fabs(highL), std::fabs(highR));
-        const float c = level > deEssEnvelope ? deEssAttack : deEssRelease;
-        deEssEnvelope = deEssEnvelope + c * (level - deEssEnvelope);
-        if (deEssPhase == 0) deEssStep = (targetGain(deEssEnvelope, threshold) - deEssGain) * kGlide;
-    } else {
-        deEssEnvelope = 0.0f;
-        if (deEssPhase == 0) deEssStep = (1.0f - deEssGain) * kGlide;
-    }
-    deEssPhase = deEssPhase == kCycle - 1 ? 0 : deEssPhase + 1;
-
-    deEssGain += deEssStep;
-    yL = std::fma(highL, deEssGain, lowL);
-    yR = std::fma(highR, deEssGain, lowR);
+void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {
+    step<StdFma>(amount > kActiveAbove, threshold, xL, xR, yL, yR);
 }
 
 bool DeEsser::atRest() const {

@@ -10,7 +10,9 @@
 // With amount <= 0.05 the detector is off and the gain returns to 1; the bands still sum back.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 struct DeEssSplit {
@@ -37,6 +39,10 @@ struct DeEsser {
     // Gain for an envelope level against a threshold (the target the glide heads for).
     static float targetGain(float envelope, float thresholdDb);
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
+    // The same with the kernel's fused multiply-add (the chain runs it on a local copy, so the
+    // state stays in registers across a block).
+    template <class F>
+    void step(bool active, float thresholdDb, float xL, float xR, float& yL, float& yR);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -44,3 +50,35 @@ struct DeEsser {
     // Detector silent and the gain resting at 1.
     bool atRest() const;
 };
+
+// Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
+template <class F>
+float deEssSplitLow(DeEssSplit& f, float x) {
+    const float low = F::fma(f.b0, x, f.z1);
+    const float z2 = F::fma(f.b2, x, -(f.a2 * low));
+    f.z1 = f.z2 + F::fma(f.b1, x, -(f.a1 * low));
+    f.z2 = z2;
+    return low;
+}
+
+template <class F>
+void DeEsser::step(bool active, float threshold, float xL, float xR, float& yL, float& yR) {
+    constexpr float kGlide = 0.125f;  // 1/8: the gain reaches each target in 8 samples
+    const float lowL = deEssSplitLow<F>(deEssSplit[0], xL);
+    const float lowR = deEssSplitLow<F>(deEssSplit[1], xR);
+    const float highL = xL - lowL;
+    const float highR = xR - lowR;
+    if (active) {
+        const float level = std::max(std::fabs(highL), std::fabs(highR));
+        const float c = level > deEssEnvelope ? deEssAttack : deEssRelease;
+        deEssEnvelope = deEssEnvelope + c * (level - deEssEnvelope);
+        if (deEssPhase == 0) deEssStep = (targetGain(deEssEnvelope, threshold) - deEssGain) * kGlide;
+    } else {
+        deEssEnvelope = 0.0f;
+        if (deEssPhase == 0) deEssStep = (1.0f - deEssGain) * kGlide;
+    }
+    deEssPhase = deEssPhase == kCycle - 1 ? 0 : deEssPhase + 1;
+    deEssGain += deEssStep;
+    yL = F::fma(highL, deEssGain, lowL);
+    yR = F::fma(highR, deEssGain, lowR);
+}

@@ -5,7 +5,7 @@
 
 #include "effect/smoothing.h"
 #include "framework/portable_math.h"
-#include "framework/fma_clones.h"
+#include "effect/kernel_arithmetic.h"
 
 namespace {
 
@@ -71,31 +71,6 @@ void FlairFilter::reset(bool on) {
     flairMix = on ? 1.0f : 0.0f;
 }
 
-ZAR_FMA_CLONES void FlairFilter::process(float target, float yL, float yR, float& zL, float& zR) {
-    if (target == 0.0f && flairMix == 0.0f) {
-        zL = yL;
-        zR = yR;
-        return;
-    }
-    // Starting from fully dry: whatever the states held from the last run is stale.
-    if (flairMix == 0.0f) clear();
-    flairMix = rampToward(flairMix, target, flairStep);
-
-    const float y[2] = {yL, yR};
-    float z[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        std::array<double, 3>& s = states[ch];
-        const double x = y[ch];
-        // In each b*x - a*v the first product is fused, the second rounded.
-        const double v = std::fma(b0, x, s[0]);
-        s[0] = s[1] + std::fma(b1, x, -(a1 * v));
-        s[1] = std::fma(b2, x, -(a2 * v));
-        const double w = std::fma(c0, v, s[2]);
-        s[2] = std::fma(c1, v, -(d1 * w));
-
-        const float w32 = static_cast<float>(w);
-        z[ch] = flairMix == 1.0f ? w32 : y[ch] + flairMix * (w32 - y[ch]);
-    }
-    zL = z[0];
-    zR = z[1];
+void FlairFilter::process(float target, float yL, float yR, float& zL, float& zR) {
+    step<StdFma>(target, yL, yR, zL, zR);
 }

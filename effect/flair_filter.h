@@ -10,6 +10,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+
+#include "effect/smoothing.h"
 
 struct FlairFilter {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, c0 = 1.0, c1 = 0.0, d1 = 0.0;
@@ -25,4 +28,37 @@ struct FlairFilter {
     void reset(bool on);
     // One stereo sample; target is 1 (on) or 0 (off). Off and settled passes y through untouched.
     void process(float target, float yL, float yR, float& zL, float& zR);
+    // The same with the kernel's fused multiply-add.
+    template <class F>
+    void step(float target, float yL, float yR, float& zL, float& zR);
 };
+
+template <class F>
+void FlairFilter::step(float target, float yL, float yR, float& zL, float& zR) {
+    if (target == 0.0f && flairMix == 0.0f) {
+        zL = yL;
+        zR = yR;
+        return;
+    }
+    // Starting from fully dry: whatever the states held from the last run is stale.
+    if (flairMix == 0.0f) {
+        for (auto& channel : states) channel.fill(0.0);
+    }
+    flairMix = rampToward(flairMix, target, flairStep);
+    const float y[2] = {yL, yR};
+    float z[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        std::array<double, 3>& c = states[ch];
+        const double x = y[ch];
+        // In each b*x - a*v the first product is fused, the second rounded.
+        const double v = F::fma(b0, x, c[0]);
+        c[0] = c[1] + F::fma(b1, x, -(a1 * v));
+        c[1] = F::fma(b2, x, -(a2 * v));
+        const double w = F::fma(c0, v, c[2]);
+        c[2] = F::fma(c1, v, -(d1 * w));
+        const float w32 = static_cast<float>(w);
+        z[ch] = flairMix == 1.0f ? w32 : y[ch] + flairMix * (w32 - y[ch]);
+    }
+    zL = z[0];
+    zR = z[1];
+}

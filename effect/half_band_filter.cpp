@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "framework/portable_math.h"
-#include "framework/fma_clones.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ void HalfBandFilter::clear() {
     decimatorPosition = 0;
 }
 
-ZAR_FMA_CLONES void HalfBandFilter::interpolate(float x, float& y0, float& y1) {
+void HalfBandFilter::interpolate(float x, float& y0, float& y1) {
     int32_t p = interpolatorPosition == 0 ? 31 : interpolatorPosition - 1;
     interpolatorHistory[p] = x;
     interpolatorHistory[p + 32] = x;
@@ -66,7 +65,7 @@ ZAR_FMA_CLONES void HalfBandFilter::interpolate(float x, float& y0, float& y1) {
     y1 = w[15];
 }
 
-ZAR_FMA_CLONES float HalfBandFilter::decimate(float u0, float u1) {
+float HalfBandFilter::decimate(float u0, float u1) {
     int32_t p = decimatorPosition == 0 ? 62 : decimatorPosition - 1;
     decimatorHistory[p] = u0;
     decimatorHistory[p + 63] = u0;
@@ -80,4 +79,37 @@ ZAR_FMA_CLONES float HalfBandFilter::decimate(float u0, float u1) {
     decimatorHistory[p + 63] = u1;
     decimatorPosition = p;
     return y;
+}
+
+void HalfBandFilter::loadInterpolatorHistory(float* x) const {
+    const float* ring = interpolatorHistory.data() + interpolatorPosition;  // newest first
+    for (int32_t k = 0; k < kHistory; ++k) x[-1 - k] = ring[k];
+}
+
+void HalfBandFilter::storeInterpolatorHistory(const float* x, int32_t n) {
+    for (int32_t k = 0; k < kHistory; ++k) {
+        interpolatorHistory[k] = x[n - 1 - k];
+        interpolatorHistory[k + 32] = x[n - 1 - k];
+    }
+    interpolatorPosition = 0;
+}
+
+// The ring holds, newest first, u1, u0 of the last call, then u1, u0 of the one before, ...
+void HalfBandFilter::loadDecimatorHistory(float* even, float* odd) const {
+    const float* ring = decimatorHistory.data() + decimatorPosition;
+    for (int32_t m = 0; m < kHistory; ++m) odd[-1 - m] = ring[2 * m];
+    for (int32_t m = 0; m < kHistory - 1; ++m) even[-1 - m] = ring[2 * m + 1];
+    even[-kHistory] = 0.0f;  // beyond the ring's reach; no output reads it
+}
+
+void HalfBandFilter::storeDecimatorHistory(const float* even, const float* odd, int32_t n) {
+    for (int32_t m = 0; m < kHistory; ++m) {
+        decimatorHistory[2 * m] = odd[n - 1 - m];
+        decimatorHistory[2 * m + 63] = odd[n - 1 - m];
+    }
+    for (int32_t m = 0; m < kHistory - 1; ++m) {
+        decimatorHistory[2 * m + 1] = even[n - 1 - m];
+        decimatorHistory[2 * m + 64] = even[n - 1 - m];
+    }
+    decimatorPosition = 0;
 }

@@ -28,8 +28,105 @@ struct HalfBandFilter {
 
     // Histories and positions to zero; the taps stay.
     void clear();
+    // Sample by sample (the chain runs the block form below; these are its reference).
     // One host-rate sample in, two doubled-rate samples out, y0 the earlier.
     void interpolate(float x, float& y0, float& y1);
     // Two doubled-rate samples in (u0 the earlier), one host-rate sample out.
     float decimate(float u0, float u1);
+
+    // Block form. The block filters read their history in time order just before the block's
+    // first sample; these move it between the rings and such a buffer (the rings are left at
+    // position 0, which holds the newest sample).
+    static constexpr int32_t kHistory = 32;
+    // x[-32 .. -1]: the interpolator's last inputs.
+    void loadInterpolatorHistory(float* x) const;
+    // After x[0 .. n-1] went through (n >= 1), the newest inputs back into the ring.
+    void storeInterpolatorHistory(const float* x, int32_t n);
+    // even[-32 .. -1], odd[-32 .. -1]: the decimator's last u0 and u1 inputs.
+    void loadDecimatorHistory(float* even, float* odd) const;
+    void storeDecimatorHistory(const float* even, const float* odd, int32_t n);
 };
+
+// Block interpolation, one output per lane, each output summing its 32 products in the order of
+// interpolate(): x points at the block's first input with the history before it; y0 and y1 get
+// the two doubled-rate samples of each input.
+template <class V>
+void interpolateBlock(const std::array<float, 32>& taps, const float* x, float* y0, float* y1,
+                      int32_t n) {
+    if constexpr (requires { V::interpolate(taps, x, y0, n); }) {
+        V::interpolate(taps, x, y0, n);  // the lane set's own loop, same operations
+        for (int32_t i = 0; i < n; ++i) y1[i] = x[i - 15];
+        return;
+    }
+    constexpr int32_t W = V::kWidth;
+    using Vec = typename V::Vec;
+    const Vec two = V::splat(2.0f);
+    int32_t i = 0;
+    // Four groups of outputs at a time: the multiply-add chains of different outputs overlap.
+    for (; i + 4 * W <= n; i += 4 * W) {
+        Vec s0 = V::splat(0.0f), s1 = s0, s2 = s0, s3 = s0;
+        for (int32_t k = 0; k < 32; ++k) {
+            const Vec t = V::splat(taps[k]);
+            const float* w = x + i - k;
+            s0 = V::fma(t, V::load(w), s0);
+            s1 = V::fma(t, V::load(w + W), s1);
+            s2 = V::fma(t, V::load(w + 2 * W), s2);
+            s3 = V::fma(t, V::load(w + 3 * W), s3);
+        }
+        V::store(y0 + i, V::mul(two, s0));
+        V::store(y0 + i + W, V::mul(two, s1));
+        V::store(y0 + i + 2 * W, V::mul(two, s2));
+        V::store(y0 + i + 3 * W, V::mul(two, s3));
+    }
+    for (; i + W <= n; i += W) {
+        Vec s = V::splat(0.0f);
+        for (int32_t k = 0; k < 32; ++k) s = V::fma(V::splat(taps[k]), V::load(x + i - k), s);
+        V::store(y0 + i, V::mul(two, s));
+    }
+    using S = typename V::Scalar;
+    for (; i < n; ++i) {
+        float s = 0.0f;
+        for (int32_t k = 0; k < 32; ++k) s = S::fma(taps[k], x[i - k], s);
+        y0[i] = 2.0f * s;
+    }
+    for (i = 0; i < n; ++i) y1[i] = x[i - 15];
+}
+
+// Block decimation, one output per lane, in decimate()'s order: y = 0.5 odd[n-16], then each
+// tap's product added, k = 0 .. 31. even and odd point at the block's first u0 and u1 with the
+// history before them.
+template <class V>
+void decimateBlock(const std::array<float, 32>& taps, const float* even, const float* odd,
+                   float* y, int32_t n) {
+    constexpr int32_t W = V::kWidth;
+    using Vec = typename V::Vec;
+    const Vec half = V::splat(0.5f);
+    int32_t i = 0;
+    for (; i + 4 * W <= n; i += 4 * W) {
+        const float* c = odd + i - 16;
+        Vec s0 = V::mul(half, V::load(c)), s1 = V::mul(half, V::load(c + W)),
+            s2 = V::mul(half, V::load(c + 2 * W)), s3 = V::mul(half, V::load(c + 3 * W));
+        for (int32_t k = 0; k < 32; ++k) {
+            const Vec t = V::splat(taps[k]);
+            const float* v = even + i - k;
+            s0 = V::add(s0, V::mul(t, V::load(v)));
+            s1 = V::add(s1, V::mul(t, V::load(v + W)));
+            s2 = V::add(s2, V::mul(t, V::load(v + 2 * W)));
+            s3 = V::add(s3, V::mul(t, V::load(v + 3 * W)));
+        }
+        V::store(y + i, s0);
+        V::store(y + i + W, s1);
+        V::store(y + i + 2 * W, s2);
+        V::store(y + i + 3 * W, s3);
+    }
+    for (; i + W <= n; i += W) {
+        Vec s = V::mul(half, V::load(odd + i - 16));
+        for (int32_t k = 0; k < 32; ++k) s = V::add(s, V::mul(V::splat(taps[k]), V::load(even + i - k)));
+        V::store(y + i, s);
+    }
+    for (; i < n; ++i) {
+        float s = 0.5f * odd[i - 16];
+        for (int32_t k = 0; k < 32; ++k) s += taps[k] * even[i - k];
+        y[i] = s;
+    }
+}

@@ -53,6 +53,15 @@ struct Meters {
         return std::fma(c, level - envelope, envelope);
     }
 
+    // glowStep with the kernel's fused multiply-add.
+    template <class F>
+    static float glowStepWith(float envelope, float yL, float yR, float scale, float attack,
+                              float release) {
+        const float level = std::max(std::fabs(yL), std::fabs(yR)) * scale;
+        const float c = level > envelope ? attack : release;
+        return F::fma(c, level - envelope, envelope);
+    }
+
     static float glowReading(float envelope);
     static float vuReading(float meanSquare);
 

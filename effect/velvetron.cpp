@@ -1,4 +1,5 @@
-// Velvetron's signal chain, per sample and channel pair:
+// Velvetron's signal chain (run stage by stage over sub-blocks, signal_chain.h), per sample and
+// channel pair:
 //   de-esser -> glow envelope -> Flair -> per channel: 2x interpolation, Beast and/or Beauty at
 //   the doubled rate, each with its own decimator -> engine crossfade and output gain ->
 //   Power crossfade against the dry input delayed by 31 samples -> VU power sum.
@@ -13,7 +14,6 @@
 #include "effect/decibels.h"
 #include "effect/parameter_index.h"
 #include "effect/smoothing.h"
-#include "framework/fma_clones.h"
 
 namespace {
 
@@ -43,6 +43,17 @@ bool anyMoves(const BeastSet& set, const BeastSet& target, float a) {
 
 bool finite(float x) { return std::isfinite(x); }
 
+// Whether the processor flushes subnormal results to zero (the audio entry turns it on per block).
+bool flushToZeroOn() {
+#if defined(__arm__)
+    uint32_t mode;
+    asm volatile("vmrs %0, fpscr" : "=r"(mode));
+    return (mode & (uint32_t{1} << 24)) != 0;  // FPSCR.FZ
+#else
+    return true;  // only the 32-bit ARM vector unit cares, and it always flushes
+#endif
+}
+
 }  // namespace
 
 Velvetron::Velvetron() {
@@ -56,6 +67,7 @@ Velvetron::Velvetron() {
     tailSize = 1;
     declareParameters();
     declarePresets();
+    chainKernelSet = fastestChainKernel();
     // One design serves all six filters.
     const std::array<float, 32> taps = designHalfBandTaps();
     for (size_t ch = 0; ch < interpolators.size(); ++ch) {
@@ -157,13 +169,11 @@ void Velvetron::process(zar::ProcessContext& context) {
     }
     // Beast is silent while Beauty alone runs: its set can jump to the targets.
     if (controls.engineTarget == 1.0f && engineMix == 1.0f) beast = controls.beastTargets;
-    const bool beastMoving = anyMoves(beast, controls.beastTargets, glideCoefficient);
-
     const bool silent = frames < 1 || IdleSleep::inputSilent(inL, inR, frames);
     if (sleepThroughBlock(silent, outL, outR, frames)) return;
 
     float sum = 0.0f;
-    if (frames >= 1) runChain(inL, inR, outL, outR, frames, controls, beastMoving, sum);
+    if (frames >= 1) (this->*kernelFor(flushToZeroOn()))(inL, inR, outL, outR, frames, controls, sum);
     // One test per block: a non-finite sample anywhere shows in the power sum, and the envelopes
     // cover what the sum cannot see.
     if (!finite(sum) || !finite(meters.glowEnvelope) || !finite(deEsser.deEssEnvelope))
@@ -174,102 +184,22 @@ void Velvetron::process(zar::ProcessContext& context) {
     pushParameters();
 }
 
-ZAR_FMA_CLONES void Velvetron::runChain(const float* inL, const float* inR, float* outL, float* outR,
-                         int32_t frames, const BlockControls& controls, bool beastMoving,
-                         float& sumOut) {
-    const float a = glideCoefficient;
-    const float R = dcBlockCoefficient;
-    const float deessAmount = controls.deessAmount;
-    const float threshold = DeEsser::thresholdDb(deessAmount);
+bool Velvetron::useKernelSet(ChainKernelSet set) {
+    if (!chainKernelAvailable(set)) return false;
+    chainKernelSet = set;
+    return true;
+}
 
-    float drive = driveGain;
-    float output = outputGain;
-    BeastSet set = beast;
-    float power = powerMix;
-    float engine = engineMix;
-    DeEsser deEss = deEsser;
-    FlairFilter flair = flairFilter;
-    float glow = meters.glowEnvelope;
-    const float glowAttack = meters.glowAttack;
-    const float glowRelease = meters.glowRelease;
-    std::array<BeastDcState, 2> beastDc = beastDcState;
-    std::array<BeautyChannelState, 2> beauty = beautyState;
-    float sum = 0.0f;
-
-    const float* inputs[2] = {inL, inR};
-    float* outputs[2] = {outL, outR};
-    for (int32_t i = 0; i < frames; ++i) {
-        drive = smoothStep(drive, controls.driveTarget, a);
-        output = smoothStep(output, controls.outputTarget, a);
-        if (beastMoving) {
-            const BeastSet& target = controls.beastTargets;
-            set.beastSlopeNorm = smoothStep(set.beastSlopeNorm, target.beastSlopeNorm, a);
-            set.beastPreGain = smoothStep(set.beastPreGain, target.beastPreGain, a);
-            set.beastMakeupGain = smoothStep(set.beastMakeupGain, target.beastMakeupGain, a);
-            set.beastBias = smoothStep(set.beastBias, target.beastBias, a);
-            set.beastBiasTanh = smoothStep(set.beastBiasTanh, target.beastBiasTanh, a);
-        }
-        power = rampToward(power, controls.powerTarget, powerStep);
-        engine = rampToward(engine, controls.engineTarget, engineStep);
-
-        const float x[2] = {inputs[0][i], inputs[1][i]};
-        float y[2];
-        deEss.process(deessAmount, threshold, x[0], x[1], y[0], y[1]);
-        glow = Meters::glowStep(glow, y[0], y[1], Meters::glowScale(drive, engine), glowAttack,
-                                glowRelease);
-        float z[2];
-        flair.process(controls.flairTarget, y[0], y[1], z[0], z[1]);
-
-        const bool runBeast = engine < 1.0f;
-        const bool runBeauty = engine > 0.0f;
-        float w = 0.0f;
-        float k = 0.0f;
-        if (runBeauty) {
-            w = beautyDrive(drive);
-            k = beautyInverse(w);
-        }
-        float out[2];
-        for (int ch = 0; ch < 2; ++ch) {
-            float y0;
-            float y1;
-            interpolators[ch].interpolate(z[ch], y0, y1);
-            float beastOut = 0.0f;
-            if (runBeast) {
-                float d0;
-                float d1;
-                beastProcessPair(set, R, beastDc[ch], y0, y1, d0, d1);
-                beastOut = beastDecimators[ch].decimate(d0, d1);
-            }
-            float beautyOut = 0.0f;
-            if (runBeauty) {
-                const float b0 = beautyShape(beauty[ch], y0, w, k, R);
-                const float b1 = beautyShape(beauty[ch], y1, w, k, R);
-                beautyOut = beautyDecimators[ch].decimate(b0, b1);
-            }
-            const float wet =
-                engine <= 0.0f
-                    ? beastOut * (output * set.beastMakeupGain)
-                    : beautyOut * (engine * output) +
-                          beastOut * (((1.0f - engine) * output) * set.beastMakeupGain);
-            const float dry = dryDelay[ch].step(x[ch]);
-            out[ch] = std::fma(power, wet - dry, dry);
-        }
-        outputs[0][i] = out[0];
-        outputs[1][i] = out[1];
-        sum += (out[0] * out[0] + out[1] * out[1]) * 0.5f;
-    }
-
-    driveGain = drive;
-    outputGain = output;
-    beast = set;
-    powerMix = power;
-    engineMix = engine;
-    deEsser = deEss;
-    flairFilter = flair;
-    meters.glowEnvelope = glow;
-    beastDcState = beastDc;
-    beautyState = beauty;
-    sumOut = sum;
+Velvetron::ChainKernel Velvetron::kernelFor(bool flushToZero) const {
+    if (chainKernelSet == ChainKernelSet::Baseline) return baselineChainKernel();
+#if defined(__arm__)
+    // The 32-bit vector unit flushes subnormals whatever the mode: without flush-to-zero its
+    // results could differ from the scalar code's.
+    if (!flushToZero) return baselineChainKernel();
+#else
+    (void)flushToZero;
+#endif
+    return vectorChainKernel();
 }
 
 // A non-finite input sample (or a runaway) poisons the recursive filters for good: their state is

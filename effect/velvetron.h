@@ -1,6 +1,7 @@
 // Velvetron: the effect. Controls, presets, texts and state marks live in velvetron_controls.cpp;
-// the signal chain, preparation and reset in velvetron.cpp and the stage files (meters.cpp,
-// idle_sleep.cpp).
+// block handling, preparation and reset in velvetron.cpp; the signal chain in signal_chain.h,
+// compiled once per kernel set (chain_kernel_*.cpp), and the stage files (meters.cpp,
+// idle_sleep.cpp, ...).
 #pragma once
 
 #include <array>
@@ -9,13 +10,14 @@
 
 #include "effect/beast_engine.h"
 #include "effect/beauty_engine.h"
+#include "effect/chain_kernel_set.h"
+#include "effect/chain_scratch.h"
 #include "effect/de_esser.h"
 #include "effect/dry_delay.h"
 #include "effect/flair_filter.h"
 #include "effect/half_band_filter.h"
 #include "effect/idle_sleep.h"
 #include "effect/meters.h"
-#include "framework/fma_clones.h"
 #include "framework/plugin.h"
 
 class Velvetron final : public zar::Plugin {
@@ -28,6 +30,11 @@ public:
     size_t saveExtraState(uint8_t* out, size_t capacity) override;
     void loadExtraState(const uint8_t* data, size_t size) override;
     bool formatParameter(int32_t index, zar::DisplayText& out, float plain) override;
+
+    // The chain's kernel set (chain_kernel_set.h): the fastest available one from construction
+    // on. Forcing another gives the same bits; false (and no change) when it is not available.
+    bool useKernelSet(ChainKernelSet set);
+    ChainKernelSet kernelSet() const { return chainKernelSet; }
 
 private:
     friend struct VelvetronInspector;  // tests look at the signal state
@@ -47,10 +54,21 @@ private:
     void declarePresets();
 
     BlockControls readControls() const;
-    // The clone attribute goes on this first declaration: clang refuses to make a function
-    // multiversioned after a call to it has been seen.
-    ZAR_FMA_CLONES void runChain(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
-                  const BlockControls& controls, bool beastMoving, float& sum);
+
+    // The block-staged chain (signal_chain.h), instantiated once per kernel set in the
+    // chain_kernel_*.cpp files, each compiled for its processor.
+    using ChainKernel = void (Velvetron::*)(const float* inL, const float* inR, float* outL,
+                                            float* outR, int32_t frames,
+                                            const BlockControls& controls, float& sum);
+    template <class K>
+    void runChainWith(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
+                      const BlockControls& controls, float& sum);
+    template <class K>
+    float runSubBlock(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
+                      const BlockControls& controls, float sum);
+    static ChainKernel baselineChainKernel();
+    static ChainKernel vectorChainKernel();  // the build's vector set, where it has one
+    ChainKernel kernelFor(bool flushToZero) const;
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
     void clearSignalState();
@@ -67,6 +85,8 @@ private:
     void decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
                      const BlockControls& controls);
     ControlCells currentCells() const;
+
+    ChainKernelSet chainKernelSet = ChainKernelSet::Baseline;
 
     // ---- signal state ----
     double lastGoodRate = 44100.0;
@@ -92,4 +112,6 @@ private:
     BeastSet beast{1.0f, 1.0f, 0.04f, 0.04f, 1.3f};
     float powerMix = 1.0f;
     float engineMix = 1.0f;
+
+    ChainScratch scratch{};
 };

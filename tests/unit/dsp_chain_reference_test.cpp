@@ -10,12 +10,19 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "effect/beauty_curve.h"
+#include "effect/chain_kernel_set.h"
 #include "effect/half_band_filter.h"
 #include "framework/portable_math.h"
+#include "host/fp_mode.h"
 #include "unit/chain_rig.h"
 
 namespace {
@@ -462,15 +469,23 @@ struct ReferenceChain {
 // Rates with the stored Flair sets (44100, 48000) and with the general design (44100.5, just
 // outside the stored set's reach, 96000, 8000 with its lowered split), each with three control
 // patterns: busy (every few blocks), moderate, and rare enough for the effect to fall asleep in
-// the silences.
-TEST(ChainReference, MatchesTheReferenceModelBitForBit) {
-    const double rates[] = {44100.0, 48000.0, 44100.5, 96000.0, 8000.0};
+// the silences (the block-length variant at two of them). Every kernel set the build and processor have is forced in turn; blockSize picks
+// each block's length from a uniform number in [0, 1).
+void matchesTheReferenceModel(ChainKernelSet set, int32_t (*blockSize)(float, int),
+                              std::initializer_list<double> rates) {
+#if defined(__arm__)
+    // The 32-bit vector unit always flushes subnormals; the effect uses it only in that mode,
+    // which the audio entry turns on. Model and effect run in it alike.
+    std::optional<host::ScopedFlushToZero> flushToZero;
+    if (set == ChainKernelSet::Neon) flushToZero.emplace();
+#endif
     const int controlEvery[] = {5, 40, 300};
     int sleptBlocks = 0;
     for (const double rate : rates) {
         for (int pattern = 0; pattern < 3; ++pattern) {
-            SCOPED_TRACE(testing::Message() << "rate " << rate << ", pattern " << pattern);
+            SCOPED_TRACE(testing::Message() << chainKernelName(set) << ", rate " << rate << ", pattern " << pattern);
             Rig rig(44100.0, true);
+            ASSERT_TRUE(rig.fx->useKernelSet(set));
             ReferenceChain model(*rig.fx);
             rig.fx->prepare(rate, 512);
             model.prepare(rate);
@@ -481,9 +496,9 @@ TEST(ChainReference, MatchesTheReferenceModelBitForBit) {
             const size_t length = static_cast<size_t>(rate * 2.5);
             const size_t phrase = static_cast<size_t>(rate * 0.6);
             int block = 0;
+            std::vector<float> inL, inR, outL, outR, refL, refR;
             for (size_t done = 0; done < length; ++block) {
-                int32_t n = 1 + static_cast<int32_t>(uniform() * 700.0f);
-                if (block % 13 == 7) n = 0;
+                const int32_t n = blockSize(uniform(), block);
                 if (block % controlEvery[pattern] == 0) {
                     const int32_t which = static_cast<int32_t>(uniform() * 8.0f) % 8;
                     float value = uniform();
@@ -496,7 +511,7 @@ TEST(ChainReference, MatchesTheReferenceModelBitForBit) {
                 }
                 const bool quiet = (done / phrase) % 3 == 2;
                 const float loudness = 0.4f + 0.8f * static_cast<float>(pattern);
-                std::vector<float> inL(n + 1), inR(n + 1), outL(n + 1), outR(n + 1), refL(n + 1), refR(n + 1);
+                for (auto* v : {&inL, &inR, &outL, &outR, &refL, &refR}) v->assign(n + 1, 0.0f);
                 for (int32_t i = 0; i < n && !quiet; ++i) {
                     inL[i] = signal.next(loudness);
                     inR[i] = signal.next(0.7f);
@@ -516,11 +531,65 @@ TEST(ChainReference, MatchesTheReferenceModelBitForBit) {
                 }
                 ASSERT_EQ(rig.state().sleep().asleep, model.asleep) << "block " << block;
                 sleptBlocks += model.asleep ? 1 : 0;
-                done += static_cast<size_t>(n);
+                done += static_cast<size_t>(std::max(n, 1));
             }
         }
     }
     EXPECT_GT(sleptBlocks, 0) << "the stimuli never let the effect fall asleep";
+}
+
+std::vector<ChainKernelSet> availableKernelSets() {
+    std::vector<ChainKernelSet> sets;
+    for (const ChainKernelSet set : {ChainKernelSet::Baseline, ChainKernelSet::Avx2Fma, ChainKernelSet::Neon})
+        if (chainKernelAvailable(set)) sets.push_back(set);
+    return sets;
+}
+
+class ChainKernels : public testing::TestWithParam<ChainKernelSet> {};
+
+// Host-like blocks up to 700 frames, every 13th empty.
+TEST_P(ChainKernels, MatchTheReferenceModelBitForBit) {
+    matchesTheReferenceModel(GetParam(), [](float u, int block) {
+        return block % 13 == 7 ? 0 : 1 + static_cast<int32_t>(u * 700.0f);
+    }, {44100.0, 48000.0, 44100.5, 96000.0, 8000.0});
+}
+
+// Lengths around the lane widths and the chain's sub-block, single frames, and up to 4096.
+TEST_P(ChainKernels, MatchTheReferenceModelAtAnyBlockLength) {
+    matchesTheReferenceModel(GetParam(), [](float u, int block) {
+        constexpr int32_t kLengths[] = {1,   2,   3,   4,   5,   7,   8,   9,    15,   16,  17,
+                                        31,  32,  33,  63,  64,  65,  127,  128,  129,  255,
+                                        256, 257, 511, 513, 1000, 1024, 2047, 4096};
+        constexpr int32_t kCount = sizeof kLengths / sizeof kLengths[0];
+        if (block % 5 == 4) return 1 + static_cast<int32_t>(u * 4096.0f);
+        return kLengths[static_cast<int32_t>(u * kCount) % kCount];
+    }, {48000.0, 96000.0});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAvailableSet, ChainKernels, testing::ValuesIn(availableKernelSets()),
+                         [](const testing::TestParamInfo<ChainKernelSet>& info) {
+                             switch (info.param) {
+                                 case ChainKernelSet::Baseline: return std::string("Baseline");
+                                 case ChainKernelSet::Avx2Fma: return std::string("Avx2Fma");
+                                 case ChainKernelSet::Neon: return std::string("Neon");
+                             }
+                             return std::string("Unknown");
+                         });
+
+// Each build runs its vector set where the processor has one, so the comparisons above covered it.
+TEST(ChainKernels, TheBuildsVectorSetIsTheDefaultWhereItRuns) {
+    const ChainKernelSet fastest = fastestChainKernel();
+    Rig rig;
+    EXPECT_EQ(rig.fx->kernelSet(), fastest);
+#if defined(__aarch64__) || defined(__arm__)
+    EXPECT_EQ(fastest, ChainKernelSet::Neon);
+#elif defined(__x86_64__)
+    EXPECT_EQ(fastest == ChainKernelSet::Avx2Fma,
+              __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
+    if (std::getenv("VELVETRON_EXPECT_NO_FMA") != nullptr) EXPECT_EQ(fastest, ChainKernelSet::Baseline);
+#endif
+    std::printf("chain kernel sets run: %s%s\n", chainKernelName(ChainKernelSet::Baseline),
+                fastest != ChainKernelSet::Baseline ? (std::string(", ") + chainKernelName(fastest)).c_str() : "");
 }
 
 }  // namespace

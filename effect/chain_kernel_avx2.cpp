@@ -1,0 +1,35 @@
+// The AVX2 + FMA kernel set (x86-64). This file alone is compiled with -mavx2 -mfma: everything
+// it instantiates is named after types of its own (anonymous namespace), so no function compiled
+// here can stand in for a baseline one elsewhere in the library.
+#if defined(__x86_64__)
+
+#include <cmath>
+
+#include "effect/lanes_avx2.h"
+#include "effect/signal_chain.h"
+
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "chain_kernel_avx2.cpp must be compiled with -mavx2 -mfma"
+#endif
+
+namespace {
+
+// std::fma is one instruction here.
+struct Avx2Fma {
+    static float fma(float a, float b, float c) { return std::fma(a, b, c); }
+    static double fma(double a, double b, double c) { return std::fma(a, b, c); }
+};
+
+struct Avx2Kernel {
+    using Fma = Avx2Fma;
+    using Lanes = Avx2Lanes<Avx2Fma>;
+    using DoubleLanes = Avx2DoubleLanes;
+};
+
+}  // namespace
+
+Velvetron::ChainKernel Velvetron::vectorChainKernel() {
+    return &Velvetron::runChainWith<Avx2Kernel>;
+}
+
+#endif

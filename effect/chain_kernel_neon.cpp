@@ -1,0 +1,35 @@
+// The NEON kernel set (aarch64, and 32-bit ARM built for NEON with VFPv4).
+#if defined(__ARM_NEON) && (defined(__aarch64__) || defined(__ARM_FEATURE_FMA))
+
+#include <cmath>
+
+#include "effect/lanes_neon.h"
+#include "effect/signal_chain.h"
+
+namespace {
+
+struct NeonFma {
+    static float fma(float a, float b, float c) { return std::fma(a, b, c); }
+    static double fma(double a, double b, double c) { return std::fma(a, b, c); }
+};
+
+#if defined(__aarch64__)
+struct NeonKernel {
+    using Fma = NeonFma;
+    using Lanes = NeonLanes<NeonFma>;
+    using DoubleLanes = NeonDoubleLanes;
+};
+#else
+struct NeonKernel {  // double precision stays scalar on 32-bit ARM
+    using Fma = NeonFma;
+    using Lanes = NeonLanes<NeonFma>;
+};
+#endif
+
+}  // namespace
+
+Velvetron::ChainKernel Velvetron::vectorChainKernel() {
+    return &Velvetron::runChainWith<NeonKernel>;
+}
+
+#endif

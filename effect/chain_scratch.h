@@ -1,0 +1,34 @@
+// Working arrays of the block-staged chain, held by value in the effect: the chain runs stage by
+// stage over sub-blocks of at most kChainBlock frames, small enough for all of them to stay in
+// the first-level cache. A longer host block is processed in pieces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "effect/beauty_engine.h"
+#include "effect/half_band_filter.h"
+
+inline constexpr int32_t kChainBlock = 128;
+
+struct alignas(32) ChainScratch {
+    using Track = std::array<float, kChainBlock>;
+    // A filter's input: its history (HalfBandFilter::kHistory samples), then the block.
+    using WithHistory = std::array<float, HalfBandFilter::kHistory + kChainBlock>;
+
+    // Per-sample controls after each sample's glide or ramp step.
+    Track driveGain, outputGain, powerMix, engineMix;
+    Track beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
+    Track beautyDrive, beautyInverse;
+
+    struct Channel {
+        WithHistory conditioned;  // de-esser, then Flair in place: the interpolator's input
+        Track y0, y1;             // the doubled-rate pair of each input
+        WithHistory beastEven, beastOdd, beautyEven, beautyOdd;  // the decimators' inputs
+        Track beast, beauty;      // each engine's host-rate output
+    };
+    std::array<Channel, 2> channels;
+    BeautyLaneScratch beautyLanes;  // shared: the channels run one after the other
+
+    static float* block(WithHistory& buffer) { return buffer.data() + HalfBandFilter::kHistory; }
+};

@@ -1,0 +1,71 @@
+// Eight float lanes in AVX2 registers with FMA: per lane the operations of ScalarLanes
+// (kernel_arithmetic.h), the fused multiply-add one instruction. Only for a source file compiled
+// with -mavx2 -mfma; ScalarFma is that file's own scalar fused multiply-add for the remainders.
+#pragma once
+
+#include <immintrin.h>
+
+#include "effect/beauty_curve.h"
+#include "effect/kernel_arithmetic.h"
+
+template <class ScalarFma>
+struct Avx2Lanes {
+    using Vec = __m256;
+    using Scalar = ScalarLanes<ScalarFma>;
+    static constexpr int kWidth = 8;
+
+    static Vec load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, Vec v) { _mm256_storeu_ps(p, v); }
+    static Vec splat(float x) { return _mm256_set1_ps(x); }
+    static Vec add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
+    static Vec sub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
+    static Vec mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
+    static Vec div(Vec a, Vec b) { return _mm256_div_ps(a, b); }
+    static Vec fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_ps(a, b, c); }
+    static Vec clampSelect(Vec a, float limit, float high, float low, Vec otherwise) {
+        // Ordered comparisons: a lane holding not-a-number keeps `otherwise`, as in the scalar code.
+        const Vec above = _mm256_cmp_ps(a, splat(limit), _CMP_GT_OQ);
+        const Vec below = _mm256_cmp_ps(a, splat(-limit), _CMP_LT_OQ);
+        const Vec r = _mm256_blendv_ps(otherwise, splat(low), below);
+        return _mm256_blendv_ps(r, splat(high), above);
+    }
+};
+
+// Four double lanes for the Beauty curve (beauty_engine.h), with the tables gathered per lane.
+struct Avx2DoubleLanes {
+    using Vec = __m256d;
+    using Mask = __m256d;
+    using Index = __m128i;
+    static constexpr int kWidth = 4;
+
+    static Vec load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, Vec v) { _mm256_storeu_pd(p, v); }
+    static void narrowStore(float* p, Vec v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
+    static Vec splat(double x) { return _mm256_set1_pd(x); }
+    static Vec add(Vec a, Vec b) { return _mm256_add_pd(a, b); }
+    static Vec sub(Vec a, Vec b) { return _mm256_sub_pd(a, b); }
+    static Vec mul(Vec a, Vec b) { return _mm256_mul_pd(a, b); }
+    static Vec div(Vec a, Vec b) { return _mm256_div_pd(a, b); }
+    static Vec fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+    static Vec fmaShort(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+    static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+    static Vec abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+    // Ordered comparisons: false for not-a-number, as in C++.
+    static Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static Mask greaterEqual(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static Mask lessEqual(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+    static Vec select(Mask m, Vec a, Vec b) { return _mm256_blendv_pd(b, a, m); }
+    static bool all(Mask m) { return _mm256_movemask_pd(m) == 0xF; }
+    static bool any(Mask m) { return _mm256_movemask_pd(m) != 0; }
+
+    static Index segment(Vec x) {
+        const Vec last = splat(kBeautyLastSegment);
+        const Vec limited = _mm256_blendv_pd(last, x, _mm256_cmp_pd(x, last, _CMP_LT_OQ));
+        return _mm_max_epi32(_mm256_cvttpd_epi32(limited), _mm_setzero_si128());
+    }
+    static Vec toDouble(Index j) { return _mm256_cvtepi32_pd(j); }
+    static Vec gatherCurve(Index j, int offset) {
+        return _mm256_cvtps_pd(_mm_i32gather_ps(beautyCurve.data() + offset, j, 4));
+    }
+    static Vec gatherIntegral(Index j) { return _mm256_i32gather_pd(beautyCurveIntegral.data(), j, 8); }
+};

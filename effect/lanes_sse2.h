@@ -1,0 +1,202 @@
+// Four float lanes in SSE2 registers for x86-64 processors without FMA: per lane the operations
+// of ScalarLanes (kernel_arithmetic.h), the fused multiply-add emulated exactly as zar::exactFma
+// does it (exact double product, one double sum, converted to float; a sum on a halfway point
+// between floats or below the smallest normal float is redone lane by lane). The interpolator,
+// a chain of 32 fused multiply-adds per output, gets its own loop that keeps the sums in double
+// between the steps.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <array>
+#include <cstdint>
+
+#include "effect/beauty_engine.h"
+#include "effect/kernel_arithmetic.h"
+#include "framework/exact_fma.h"
+
+namespace sse2_detail {
+
+// Lanes of a double sum where float(sum) may not be the correctly rounded fused result: the low
+// dword of a lane set when the sum sits on a halfway point, the whole lane when it is tiny.
+inline __m128i needsCare(__m128d sum) {
+    const __m128i bits = _mm_castpd_si128(sum);
+    const __m128i below = _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF);
+    const __m128i halfway = _mm_set_epi32(-1, 0x10000000, -1, 0x10000000);  // high dwords never match
+    const __m128i onHalfway = _mm_cmpeq_epi32(_mm_and_si128(bits, below), halfway);
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), sum);
+    const __m128d tiny = _mm_and_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(0x1p-126)),
+                                    _mm_cmpgt_pd(magnitude, _mm_setzero_pd()));
+    return _mm_or_si128(onHalfway, _mm_castpd_si128(tiny));
+}
+
+inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
+
+}  // namespace sse2_detail
+
+template <class ScalarFma>
+struct Sse2Lanes {
+    using Vec = __m128;
+    using Scalar = ScalarLanes<ScalarFma>;
+    static constexpr int kWidth = 4;
+
+    static Vec load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, Vec v) { _mm_storeu_ps(p, v); }
+    static Vec splat(float x) { return _mm_set1_ps(x); }
+    static Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
+    static Vec sub(Vec a, Vec b) { return _mm_sub_ps(a, b); }
+    static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
+    static Vec div(Vec a, Vec b) { return _mm_div_ps(a, b); }
+    static Vec fma(Vec a, Vec b, Vec c) {
+        const __m128d s0 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), _mm_cvtps_pd(c));
+        const __m128d s1 = _mm_add_pd(
+            _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b))),
+            _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+        if (sse2_detail::any(_mm_or_si128(sse2_detail::needsCare(s0), sse2_detail::needsCare(s1))))
+            [[unlikely]] {
+            alignas(16) float x[4], y[4], z[4];
+            _mm_store_ps(x, a);
+            _mm_store_ps(y, b);
+            _mm_store_ps(z, c);
+            for (int l = 0; l < 4; ++l) x[l] = zar::exactFma(x[l], y[l], z[l]);
+            return _mm_load_ps(x);
+        }
+        return _mm_movelh_ps(_mm_cvtpd_ps(s0), _mm_cvtpd_ps(s1));
+    }
+    static Vec clampSelect(Vec a, float limit, float high, float low, Vec otherwise) {
+        const Vec above = _mm_cmpgt_ps(a, splat(limit));
+        const Vec below = _mm_cmplt_ps(a, splat(-limit));
+        const Vec r = _mm_or_ps(_mm_and_ps(below, splat(low)), _mm_andnot_ps(below, otherwise));
+        return _mm_or_ps(_mm_and_ps(above, splat(high)), _mm_andnot_ps(above, r));
+    }
+
+    // interpolateBlock's y0 (see half_band_filter.h) for eight outputs at a time: the inputs are
+    // widened once, each product is exact in double and each step's sum goes through float.
+    static void interpolate(const std::array<float, 32>& taps, const float* x, float* y0, int32_t n) {
+        constexpr int32_t kHistory = 32;
+        constexpr int32_t kLongest = 256;
+        alignas(16) double wide[kHistory + kLongest];
+        int32_t i = 0;
+        const int32_t vectorEnd = n < kLongest ? n : kLongest;
+        for (int32_t j = -31; j < vectorEnd; ++j) wide[kHistory + j] = x[j];
+        for (; i + 8 <= vectorEnd; i += 8) {
+            const double* w = wide + kHistory + i;
+            __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+            for (int32_t k = 0; k < 32; ++k) {
+                const __m128d t = _mm_set1_pd(taps[k]);
+                __m128d next[4];
+                __m128i care = _mm_setzero_si128();
+                for (int q = 0; q < 4; ++q) {
+                    next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
+                    care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
+                }
+                if (sse2_detail::any(care)) [[unlikely]] {
+                    for (int q = 0; q < 4; ++q) {
+                        alignas(16) double lanes[2];
+                        _mm_store_pd(lanes, s[q]);
+                        for (int l = 0; l < 2; ++l)
+                            lanes[l] = zar::exactFma(taps[k], x[i + 2 * q + l - k], static_cast<float>(lanes[l]));
+                        s[q] = _mm_load_pd(lanes);
+                    }
+                    continue;
+                }
+                for (int q = 0; q < 4; ++q) s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next[q]));
+            }
+            for (int q = 0; q < 4; ++q) {
+                const __m128 sum = _mm_cvtpd_ps(s[q]);
+                alignas(16) float lanes[4];
+                _mm_store_ps(lanes, _mm_add_ps(sum, sum));  // 2 x sum, exact
+                y0[i + 2 * q] = lanes[0];
+                y0[i + 2 * q + 1] = lanes[1];
+            }
+        }
+        for (; i < n; ++i) {
+            float sum = 0.0f;
+            for (int32_t k = 0; k < 32; ++k) sum = zar::exactFma(taps[k], x[i - k], sum);
+            y0[i] = 2.0f * sum;
+        }
+    }
+};
+
+// Two double lanes for the Beauty curve (beauty_engine.h) without FMA. fmaShort is the exact
+// emulation of exactFma for a first factor of at most 26 significant bits, lane by lane in
+// vector registers (finite arguments of audio size, as the curve has them); fma takes each lane
+// through exactFma. Table reads are per lane.
+struct Sse2DoubleLanes {
+    using Vec = __m128d;
+    using Mask = __m128d;
+    struct Index {
+        int32_t lane[2];
+    };
+    static constexpr int kWidth = 2;
+
+    static Vec load(const double* p) { return _mm_loadu_pd(p); }
+    static void store(double* p, Vec v) { _mm_storeu_pd(p, v); }
+    static void narrowStore(float* p, Vec v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(v)); }
+    static Vec splat(double x) { return _mm_set1_pd(x); }
+    static Vec add(Vec a, Vec b) { return _mm_add_pd(a, b); }
+    static Vec sub(Vec a, Vec b) { return _mm_sub_pd(a, b); }
+    static Vec mul(Vec a, Vec b) { return _mm_mul_pd(a, b); }
+    static Vec div(Vec a, Vec b) { return _mm_div_pd(a, b); }
+    static Vec abs(Vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+    static Mask greater(Vec a, Vec b) { return _mm_cmpgt_pd(a, b); }
+    static Mask greaterEqual(Vec a, Vec b) { return _mm_cmpge_pd(a, b); }
+    static Mask lessEqual(Vec a, Vec b) { return _mm_cmple_pd(a, b); }
+    static Vec select(Mask m, Vec a, Vec b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    static bool all(Mask m) { return _mm_movemask_pd(m) == 0x3; }
+    static bool any(Mask m) { return _mm_movemask_pd(m) != 0; }
+
+    static Vec fma(Vec a, Vec b, Vec c) {
+        alignas(16) double x[2], y[2], z[2];
+        _mm_store_pd(x, a);
+        _mm_store_pd(y, b);
+        _mm_store_pd(z, c);
+        for (int l = 0; l < 2; ++l) x[l] = zar::exactFma(x[l], y[l], z[l]);
+        return _mm_load_pd(x);
+    }
+
+    // The product of two factors of at most 26 significant bits is exact: one rounding, as fused.
+    static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
+
+    static Vec fmaShort(Vec a, Vec b, Vec c) {
+        // Exact product high + low: b split in two halves of 26 bits, a needs no split.
+        const Vec high = _mm_mul_pd(a, b);
+        const Vec t = _mm_mul_pd(_mm_set1_pd(134217729.0), b);
+        const Vec bh = _mm_sub_pd(t, _mm_sub_pd(t, b));
+        const Vec bl = _mm_sub_pd(b, bh);
+        const Vec low = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(a, bh), high), _mm_mul_pd(a, bl));
+        // Exact sum of c and the high part.
+        const Vec sum = _mm_add_pd(c, high);
+        const Vec cc = _mm_sub_pd(sum, high);
+        const Vec sumError = _mm_add_pd(_mm_sub_pd(high, _mm_sub_pd(sum, cc)), _mm_sub_pd(c, cc));
+        // The small parts rounded to odd, then everything rounded once.
+        const Vec small = _mm_add_pd(sumError, low);
+        const Vec bb = _mm_sub_pd(small, sumError);
+        const Vec error = _mm_add_pd(_mm_sub_pd(sumError, _mm_sub_pd(small, bb)), _mm_sub_pd(low, bb));
+        const __m128i bits = _mm_castpd_si128(small);
+        const __m128i evenDword = _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set_epi32(0, 1, 0, 1)), _mm_setzero_si128());
+        const __m128i even = _mm_shuffle_epi32(evenDword, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128i inexact = _mm_castpd_si128(_mm_cmpneq_pd(error, _mm_setzero_pd()));
+        // Towards zero (-1) when error and small differ in sign, else away from zero (+1).
+        const __m128i signs = _mm_srai_epi32(_mm_xor_si128(_mm_castpd_si128(error), bits), 31);
+        const __m128i opposite = _mm_shuffle_epi32(signs, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128i one = _mm_set_epi32(0, 1, 0, 1);
+        const __m128i step = _mm_or_si128(opposite, _mm_andnot_si128(opposite, one));
+        const __m128i odd = _mm_add_epi64(bits, _mm_and_si128(_mm_and_si128(even, inexact), step));
+        return _mm_add_pd(sum, _mm_castsi128_pd(odd));
+    }
+
+    static Index segment(Vec x) {
+        alignas(16) double v[2];
+        _mm_store_pd(v, x);
+        return Index{{beautySegmentOf(v[0]) < 0 ? 0 : beautySegmentOf(v[0]),
+                      beautySegmentOf(v[1]) < 0 ? 0 : beautySegmentOf(v[1])}};
+    }
+    static Vec toDouble(Index j) { return _mm_set_pd(j.lane[1], j.lane[0]); }
+    static Vec gatherCurve(Index j, int offset) {
+        return _mm_set_pd(beautyCurve[j.lane[1] + offset], beautyCurve[j.lane[0] + offset]);
+    }
+    static Vec gatherIntegral(Index j) {
+        return _mm_set_pd(beautyCurveIntegral[j.lane[1]], beautyCurveIntegral[j.lane[0]]);
+    }
+};

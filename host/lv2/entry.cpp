@@ -1,0 +1,40 @@
+// The library's only export: the descriptors of the stereo and the mono plug-in.
+#include <lv2/core/lv2.h>
+
+#include "host/lv2/instance.h"
+#include "host/lv2/plugin_uris.h"
+
+namespace host::lv2 {
+namespace {
+
+Instance* instanceOf(LV2_Handle handle) { return static_cast<Instance*>(handle); }
+
+template <Variant variant>
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
+                       const LV2_Feature* const* features) {
+    return Instance::create(variant, sampleRate, features);
+}
+
+void connectPort(LV2_Handle handle, uint32_t port, void* data) {
+    instanceOf(handle)->connect(port, data);
+}
+void activate(LV2_Handle handle) { instanceOf(handle)->activate(); }
+void run(LV2_Handle handle, uint32_t frames) { instanceOf(handle)->run(frames); }
+void deactivate(LV2_Handle handle) { instanceOf(handle)->deactivate(); }
+void cleanup(LV2_Handle handle) { Instance::destroy(instanceOf(handle)); }
+const void* extensionData(const char*) { return nullptr; }
+
+constexpr LV2_Descriptor kDescriptors[] = {
+    {kStereoUri, instantiate<Variant::Stereo>, connectPort, activate, run, deactivate, cleanup,
+     extensionData},
+    {kMonoUri, instantiate<Variant::Mono>, connectPort, activate, run, deactivate, cleanup,
+     extensionData},
+};
+
+}  // namespace
+}  // namespace host::lv2
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    constexpr uint32_t count = sizeof host::lv2::kDescriptors / sizeof host::lv2::kDescriptors[0];
+    return index < count ? &host::lv2::kDescriptors[index] : nullptr;
+}

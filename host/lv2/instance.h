@@ -1,0 +1,70 @@
+// One LV2 plug-in instance: the effect, the host's port buffers and what translates between
+// them. Control inputs enter the effect's value cells at the start of each run through the same
+// plain-value mapping as typed VST 2.4 values; readouts leave through output ports. Nothing in
+// run allocates, locks or logs.
+#pragma once
+
+#include <cstdint>
+
+#include <lv2/core/lv2.h>
+
+#include "host/lv2/port_layout.h"
+
+namespace zar {
+class Plugin;
+}
+
+namespace host::lv2 {
+
+class Instance {
+public:
+    // Null when the effect cannot be created (out of memory). An unusable sample rate is kept
+    // away from the signal chain by the effect, which stays at a safe rate.
+    static Instance* create(Variant variant, double sampleRate, const LV2_Feature* const* features);
+    static void destroy(Instance* instance);
+
+    void connect(uint32_t port, void* data);
+    // Switching on: prepares when needed, clears the signal state and lets the first run start
+    // from rest on the controls it reads, as a VST 2.4 host's effMainsChanged does after setting
+    // its parameters.
+    void activate();
+    // Switching off keeps everything as it is, like effMainsChanged(0).
+    void deactivate() {}
+    void run(uint32_t frames);
+
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+private:
+    Instance() = default;
+    ~Instance();
+
+    void applyControls();
+    void processChunk(uint32_t offset, uint32_t frames);
+    static void report(void* context, int32_t index, float normalised);
+
+    zar::Plugin* effect = nullptr;
+    Variant variant = Variant::Stereo;
+    int32_t numParameters = 0;
+
+    float* audioIn[2] = {nullptr, nullptr};
+    float* audioOut[2] = {nullptr, nullptr};
+    float* controls[kMaxParameters] = {};
+    float* latency = nullptr;
+    ControlRole roles[kMaxParameters] = {};
+    float defaults[kMaxParameters] = {};
+    // The value each control input had when it last entered its cell; NaN before the first run.
+    float applied[kMaxParameters] = {};
+
+    // Stand-ins for what the host does not give: silence for an unconnected input, somewhere to
+    // write an unconnected output or the mono plug-in's right channel, and a copy of the mono
+    // input when it shares its buffer with the output. Each holds `capacity` frames; longer
+    // blocks that need them run in pieces of that size.
+    float* scratch = nullptr;
+    uint32_t capacity = 0;
+    float* silence = nullptr;
+    float* discard[2] = {nullptr, nullptr};
+    float* monoInput = nullptr;
+};
+
+}  // namespace host::lv2

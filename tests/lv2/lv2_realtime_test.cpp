@@ -1,0 +1,141 @@
+// The LV2 run is real-time safe: with the heap functions of this executable replaced by counting
+// ones (the plug-in's own C++ runtime allocates through malloc, which resolves here), nothing is
+// allocated while blocks run through switching on, control changes, Power off and on, meter
+// updates, sleep on silence and waking up; and every run leaves the caller's floating-point mode
+// as it found it, with flush-to-zero on or off.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include <lv2/core/lv2.h>
+
+#include "host/fp_mode.h"
+#include "host/lv2/port_layout.h"
+#include "stimuli.h"
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+
+void count() {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) {
+    count();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count_, size_t size) {
+    count();
+    return __libc_calloc(count_, size);
+}
+void* realloc(void* pointer, size_t size) {
+    count();
+    return __libc_realloc(pointer, size);
+}
+void free(void* pointer) {
+    if (pointer != nullptr) count();
+    __libc_free(pointer);
+}
+}
+
+namespace {
+
+using host::lv2::Variant;
+
+constexpr int32_t kParameters = 8;  // Velvetron's; the port numbers below follow from it
+// Control ports in parameter order: output, drive, flair, deess, power, glow, vu, engine.
+constexpr int kDrive = 1, kFlair = 2, kPower = 4, kEngine = 7;
+
+const LV2_Descriptor* descriptor(uint32_t index) {
+    using Entry = const LV2_Descriptor* (*)(uint32_t);
+    static const Entry entry = [] {
+        void* library = dlopen(VELVETRON_LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        return library != nullptr ? reinterpret_cast<Entry>(dlsym(library, "lv2_descriptor"))
+                                  : Entry{nullptr};
+    }();
+    return entry != nullptr ? entry(index) : nullptr;
+}
+
+struct Plug {
+    Variant variant;
+    const LV2_Descriptor* d;
+    LV2_Handle handle;
+    std::vector<float> in[2], out[2];
+    float controls[kParameters] = {0.0f, 9.0f, 0.0f, 0.0f, 1.0f, 0.0f, -20.0f, 1.0f};
+    float latency = 0.0f;
+
+    explicit Plug(Variant v, size_t frames) : variant(v), d(descriptor(v == Variant::Stereo ? 0 : 1)) {
+        handle = d->instantiate(d, 48000.0, "", nullptr);
+        for (auto& buffer : in) buffer.assign(frames, 0.0f);
+        for (auto& buffer : out) buffer.assign(frames, 0.0f);
+        const uint32_t channels = host::lv2::channelCount(v);
+        for (uint32_t c = 0; c < channels; ++c) {
+            d->connect_port(handle, host::lv2::firstInputPort(v) + c, in[c].data());
+            d->connect_port(handle, host::lv2::firstOutputPort(v) + c, out[c].data());
+        }
+        for (int i = 0; i < kParameters; ++i)
+            d->connect_port(handle, host::lv2::firstControlPort(v) + i, &controls[i]);
+        d->connect_port(handle, host::lv2::latencyPort(v, kParameters), &latency);
+    }
+    ~Plug() { d->cleanup(handle); }
+};
+
+TEST(Lv2Realtime, RunAllocatesNothing) {
+    for (const Variant variant : {Variant::Stereo, Variant::Mono}) {
+        ASSERT_NE(descriptor(0), nullptr);
+        Plug plug(variant, 4096);
+        stimuli::Noise noise(99u);
+        for (auto& buffer : plug.in)
+            for (float& x : buffer) x = noise.next(0.5f);
+        allocations = 0;
+        counting = true;
+        plug.d->activate(plug.handle);
+        const uint32_t sizes[] = {1, 64, 4096, 333, 0};
+        for (int block = 0; block < 400; ++block) {
+            if (block == 20) plug.controls[kDrive] = 27.0f;
+            if (block == 40) plug.controls[kEngine] = 0.0f;
+            if (block == 60) plug.controls[kFlair] = 1.0f;
+            if (block == 80) plug.controls[kPower] = 0.0f;
+            if (block == 120) plug.controls[kPower] = 1.0f;
+            if (block == 200)  // silence long enough to fall asleep, then sound again
+                for (auto& buffer : plug.in) std::fill(buffer.begin(), buffer.end(), 0.0f);
+            if (block == 380)
+                for (auto& buffer : plug.in) std::fill(buffer.begin(), buffer.end(), 0.25f);
+            plug.d->run(plug.handle, sizes[block % 5]);
+        }
+        plug.d->deactivate(plug.handle);
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0) << (variant == Variant::Stereo ? "stereo" : "mono");
+    }
+}
+
+TEST(Lv2Realtime, RunRestoresTheCallersFloatingPointMode) {
+    Plug plug(Variant::Stereo, 256);
+    plug.d->activate(plug.handle);
+    const host::FloatingPointMode original = host::floatingPointMode();
+    for (const host::FloatingPointMode mode :
+         {original & ~host::kFlushToZero, original | host::kFlushToZero}) {
+        host::setFloatingPointMode(mode);
+        plug.d->run(plug.handle, 256);
+        const host::FloatingPointMode after = host::floatingPointMode();
+        host::setFloatingPointMode(original);
+        EXPECT_EQ(after, mode);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Our own fused multiply-add against the C library's (correctly rounded on every build): the same
+// bits for halfway sums, results in the subnormal range, overflow, signed zeros, infinities and
+// not-a-number, and for random arguments of every magnitude.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "framework/exact_fma.h"
+
+namespace {
+
+template <class T>
+bool sameResult(T got, T expected) {
+    if (std::isnan(expected)) return std::isnan(got);
+    return std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(got) ==
+           std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(expected);
+}
+
+template <class T>
+struct Case {
+    const char* what;
+    T a, b, c;
+};
+
+constexpr float kInfF = std::numeric_limits<float>::infinity();
+constexpr float kMaxF = std::numeric_limits<float>::max();
+constexpr float kNanF = std::numeric_limits<float>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+const Case<float> kFloatCases[] = {
+    // (1 + 2^-12)^2 = 1 + 2^-11 + 2^-24 is halfway between floats; c decides the side, but the
+    // double sum drops c and lands on the halfway point.
+    {"halfway, tie broken up", 1.0f + 0x1p-12f, 1.0f + 0x1p-12f, 0x1p-60f},
+    {"halfway, tie broken down", 1.0f + 0x1p-12f, 1.0f + 0x1p-12f, -0x1p-60f},
+    {"halfway, exact tie", 1.0f + 0x1p-12f, 1.0f + 0x1p-12f, 0.0f},
+    {"halfway below zero", -(1.0f + 0x1p-12f), 1.0f + 0x1p-12f, 0x1p-70f},
+    {"cancellation", 1.0f + 0x1p-23f, 1.0f - 0x1p-23f, -1.0f},
+    {"subnormal product", 0x1p-70f, 0x1p-70f, 0.0f},
+    {"subnormal product and addend", 0x1.234p-70f, 0x1.8p-70f, 0x1p-140f},
+    {"subnormal halfway", 0x1p-75f, 0x1.8p-75f, 0.0f},
+    {"subnormal halfway and addend", 0x1p-75f, 0x1.8p-75f, -0x1p-149f},
+    {"underflow to negative zero", 0x1p-100f, -0x1p-100f, 0.0f},
+    {"subnormal argument", 0x1p-140f, 3.0f, 0x1p-149f},
+    {"just below the smallest normal", 0x1.fffffep-64f, 0x1p-63f, 0.0f},
+    {"overflow", 0x1p127f, 4.0f, 0.0f},
+    {"overflow by the sum", kMaxF, 1.0f, kMaxF},
+    {"largest finite minus itself", kMaxF, 1.0f, -kMaxF},
+    {"rounds to the largest finite", kMaxF, 1.0f, 0x1p103f},
+    {"zero times negative plus zero", 0.0f, -1.0f, 0.0f},
+    {"negative zeros", -0.0f, 1.0f, -0.0f},
+    {"exact zero sum", 1.0f, -1.0f, 1.0f},
+    {"infinity times zero", kInfF, 0.0f, 1.0f},
+    {"infinity minus infinity", kInfF, 1.0f, -kInfF},
+    {"infinite addend", 2.0f, 3.0f, kInfF},
+    {"not a number", kNanF, 1.0f, 1.0f},
+    {"not a number addend", 1.0f, 1.0f, kNanF},
+};
+
+const Case<double> kDoubleCases[] = {
+    {"halfway, tie broken up", 1.0 + 0x1p-26, 1.0 + 0x1p-27, 0x1p-80},
+    {"halfway, tie broken down", 1.0 + 0x1p-26, 1.0 + 0x1p-27, -0x1p-80},
+    {"halfway, exact tie", 1.0 + 0x1p-26, 1.0 + 0x1p-27, 0.0},
+    {"cancellation keeps the product's tail", 1.0 + 0x1p-30, 1.0 + 0x1p-30, -1.0},
+    {"product's rounding error", 0.1, 10.0, -1.0},
+    {"tiny addend", 3.0, 1.0 / 3.0, 0x1p-1070},
+    {"subnormal result", 0x1p-500, 0x1p-560, 0x1p-1070},
+    {"subnormal by cancellation", 1.0 + 0x1p-52, 0x1p-1000, -0x1p-1000},
+    {"underflow to negative zero", 0x1p-600, -0x1p-600, 0.0},
+    {"overflow", 0x1p1000, 0x1p30, 0.0},
+    {"largest finite minus itself", kMax, 1.0, -kMax},
+    {"zero factor", 0.0, -5.0, 0.0},
+    {"zero factor, negative zeros", -0.0, 5.0, -0.0},
+    {"zero factor, addend kept", 0.0, 7.0, -3.25},
+    {"exact zero sum", 2.0, -1.5, 3.0},
+    {"infinity times zero", kInf, 0.0, 1.0},
+    {"infinity minus infinity", kInf, 1.0, -kInf},
+    {"not a number", 1.0, kNan, 1.0},
+};
+
+TEST(ExactFma, MatchesTheLibraryOnHardCases) {
+    for (const auto& c : kFloatCases) {
+        EXPECT_TRUE(sameResult(zar::exactFma(c.a, c.b, c.c), std::fma(c.a, c.b, c.c)))
+            << "float, " << c.what << ": " << zar::exactFma(c.a, c.b, c.c) << " vs "
+            << std::fma(c.a, c.b, c.c);
+        EXPECT_TRUE(sameResult(zar::exactFma(c.b, c.a, c.c), std::fma(c.b, c.a, c.c))) << c.what;
+    }
+    for (const auto& c : kDoubleCases) {
+        EXPECT_TRUE(sameResult(zar::exactFma(c.a, c.b, c.c), std::fma(c.a, c.b, c.c)))
+            << "double, " << c.what << ": " << zar::exactFma(c.a, c.b, c.c) << " vs "
+            << std::fma(c.a, c.b, c.c);
+        EXPECT_TRUE(sameResult(zar::exactFma(c.b, c.a, c.c), std::fma(c.b, c.a, c.c))) << c.what;
+    }
+}
+
+struct Bits {
+    uint64_t state = 0x243F6A8885A308D3u;
+    uint64_t next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
+// Random arguments: all bit patterns, and ones near each other in magnitude, where the sum
+// cancels and the rounding of the product matters most.
+TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
+    Bits bits;
+    int mismatches = 0;
+    for (int i = 0; i < 400000 && mismatches < 5; ++i) {
+        const uint64_t r = bits.next();
+        float a = std::bit_cast<float>(static_cast<uint32_t>(r));
+        float b = std::bit_cast<float>(static_cast<uint32_t>(r >> 32));
+        float c = std::bit_cast<float>(static_cast<uint32_t>(bits.next()));
+        if (i % 2 == 0) {  // near each other: exponents -40 .. 40, a * b close to -c
+            a = std::ldexp(1.0f + static_cast<float>(r & 0xFFFFFF) * 0x1p-24f, static_cast<int>(r % 81) - 40);
+            b = std::ldexp(1.0f + static_cast<float>((r >> 24) & 0xFFFFFF) * 0x1p-24f,
+                           static_cast<int>((r >> 48) % 81) - 40);
+            c = -a * b * (1.0f + static_cast<float>(static_cast<int32_t>(c) >> 20) * 0x1p-23f);
+        }
+        if (!sameResult(zar::exactFma(a, b, c), std::fma(a, b, c))) {
+            ++mismatches;
+            ADD_FAILURE() << std::hexfloat << "float fma(" << a << ", " << b << ", " << c << ")";
+        }
+    }
+    for (int i = 0; i < 400000 && mismatches < 5; ++i) {
+        const uint64_t r = bits.next();
+        double a = std::bit_cast<double>(r);
+        double b = std::bit_cast<double>(bits.next());
+        double c = std::bit_cast<double>(bits.next());
+        if (i % 2 == 0) {  // audio-like magnitudes, a * b close to -c
+            a = std::ldexp(1.0 + static_cast<double>(r >> 12) * 0x1p-52, static_cast<int>(r % 61) - 30);
+            b = std::ldexp(1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52, static_cast<int>(r % 41) - 20);
+            c = -a * b * (1.0 + static_cast<double>(static_cast<int64_t>(c) >> 40) * 0x1p-52);
+        }
+        // Factors of 26 to 28 significant bits, which take shortcuts, and floats widened.
+        const uint64_t keep = ~((uint64_t{1} << (25 + (r >> 62))) - 1);
+        if (i % 8 == 1) a = std::bit_cast<double>(std::bit_cast<uint64_t>(a) & keep);
+        if (i % 8 == 3) b = std::bit_cast<double>(std::bit_cast<uint64_t>(b) & keep);
+        if (i % 8 == 5) {
+            a = std::bit_cast<double>(std::bit_cast<uint64_t>(a) & keep);
+            b = std::bit_cast<double>(std::bit_cast<uint64_t>(b) & ~((uint64_t{1} << (27 - (r >> 62))) - 1));
+        }
+        if (i % 8 == 7) {
+            a = static_cast<float>(a);
+            b = static_cast<float>(b);
+        }
+        if (!sameResult(zar::exactFma(a, b, c), std::fma(a, b, c))) {
+            ++mismatches;
+            ADD_FAILURE() << std::hexfloat << "double fma(" << a << ", " << b << ", " << c << ")";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// Writes the LV2 bundle's descriptions from the effect's own tables: manifest.ttl, the plug-ins'
+// ports (velvetron.ttl) and one file per factory preset (presets/*.ttl). Run at build time, for
+// the target processor (under its emulator when cross-compiling), so that the ports, ranges,
+// defaults, names and presets a host reads can never disagree with the code.
+//
+//   velvetron-lv2-description BUNDLE_DIR BINARY_NAME
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "effect/velvetron.h"
+#include "host/lv2/plugin_uris.h"
+#include "host/lv2/port_layout.h"
+
+namespace {
+
+using host::lv2::ControlRole;
+using host::lv2::Variant;
+
+const char* text(const char* s) { return s != nullptr ? s : ""; }
+
+std::string quoted(const char* s) {
+    std::string out = "\"";
+    for (; *s != '\0'; ++s) {
+        if (*s == '"' || *s == '\\') out += '\\';
+        out += *s;
+    }
+    return out + "\"";
+}
+
+// Shortest text that reads back as the same float, always a Turtle decimal or double.
+std::string number(float x) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(x));
+    std::string s = buffer;
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string slug(const char* name) {
+    std::string out;
+    bool gap = false;
+    for (; *name != '\0'; ++name) {
+        const char c = *name;
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out += '-';
+        gap = false;
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+// An IRI reference in Turtle: <uri>.
+std::string iri(const std::string& uri) {
+    std::string out(1, '<');
+    out.append(uri);
+    out.push_back('>');
+    return out;
+}
+
+std::string presetUri(const char* name) {
+    return std::string(host::lv2::kPresetUriBase) + slug(name);
+}
+
+const char* pluginUri(Variant variant) {
+    return variant == Variant::Stereo ? host::lv2::kStereoUri : host::lv2::kMonoUri;
+}
+
+bool startsLikeNumber(const std::string& s) {
+    return !s.empty() && (s[0] == '+' || s[0] == '-' || s[0] == '.' || (s[0] >= '0' && s[0] <= '9'));
+}
+
+constexpr const char* kPrefixes =
+    "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+    "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+class Describer {
+public:
+    explicit Describer(Velvetron& effect) : effect(effect) {}
+
+    std::string manifest(const char* binary) const {
+        std::string out = kPrefixes;
+        for (const Variant variant : {Variant::Stereo, Variant::Mono}) {
+            out += iri(pluginUri(variant)) + "\n    a lv2:Plugin ;\n";
+            out += "    lv2:binary <" + std::string(binary) + "> ;\n";
+            out += "    rdfs:seeAlso <velvetron.ttl> .\n\n";
+        }
+        for (int32_t p = 0; p < effect.numPresets(); ++p) {
+            const zar::Preset& preset = effect.preset(p);
+            out += iri(presetUri(text(preset.name))) + "\n    a pset:Preset ;\n";
+            out += "    lv2:appliesTo " + appliesTo() + " ;\n";
+            out += "    rdfs:seeAlso <presets/" + slug(text(preset.name)) + ".ttl> .\n\n";
+        }
+        return out;
+    }
+
+    std::string plugins() {
+        std::string out = kPrefixes;
+        for (const Variant variant : {Variant::Stereo, Variant::Mono}) out += plugin(variant);
+        return out;
+    }
+
+    std::string preset(const zar::Preset& preset) const {
+        std::string out = kPrefixes;
+        out += iri(presetUri(text(preset.name))) + "\n    a pset:Preset ;\n";
+        out += "    lv2:appliesTo " + appliesTo() + " ;\n";
+        out += "    rdfs:label " + quoted(text(preset.name)) + " ;\n    lv2:port ";
+        bool first = true;
+        const int32_t count = std::min(preset.numValues, effect.numParameters());
+        for (int32_t i = 0; i < count; ++i) {
+            const zar::ParameterSpec& spec = effect.parameterSpec(i);
+            if (host::lv2::controlRole(text(spec.id)) == ControlRole::Readout) continue;
+            out += first ? "[\n" : " , [\n";
+            out += "        lv2:symbol " + quoted(text(spec.id)) + " ;\n";
+            out += "        pset:value " + number(preset.values[i]) + "\n    ]";
+            first = false;
+        }
+        return out + " .\n";
+    }
+
+private:
+    static std::string appliesTo() {
+        return iri(host::lv2::kStereoUri) + " , " + iri(host::lv2::kMonoUri);
+    }
+
+    std::string plugin(Variant variant) {
+        const uint32_t channels = host::lv2::channelCount(variant);
+        std::string name = text(effect.effectName);
+        if (variant == Variant::Mono) name += " Mono";
+        std::string out = iri(pluginUri(variant)) + "\n";
+        out += "    a lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n";
+        out += "    doap:name " + quoted(name.c_str()) + " ;\n";
+        out += "    doap:maintainer [\n        foaf:name " + quoted(text(effect.vendorName)) +
+               " ;\n        foaf:homepage <" + host::lv2::kVendorHomepage + ">\n    ] ;\n";
+        // LV2 has no major version (a new major version is a new plug-in): the minor version is
+        // the VST 2.4 version number, even for every release, so hosts treat it as stable.
+        out += "    lv2:minorVersion " + std::to_string(effect.version) + " ;\n";
+        out += "    lv2:microVersion 0 ;\n";
+        out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n";
+        out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
+        out += "    lv2:port ";
+        for (uint32_t c = 0; c < channels; ++c)
+            out += audioPort(host::lv2::firstInputPort(variant) + c, "lv2:InputPort",
+                             host::lv2::audioInput(variant, c)) + " , ";
+        for (uint32_t c = 0; c < channels; ++c)
+            out += audioPort(host::lv2::firstOutputPort(variant) + c, "lv2:OutputPort",
+                             host::lv2::audioOutput(variant, c)) + " , ";
+        for (int32_t i = 0; i < effect.numParameters(); ++i)
+            out += controlPort(host::lv2::firstControlPort(variant) + static_cast<uint32_t>(i), i) +
+                   " , ";
+        out += latencyPort(host::lv2::latencyPort(variant, effect.numParameters()));
+        return out + " .\n\n";
+    }
+
+    static std::string audioPort(uint32_t index, const char* direction,
+                                 const host::lv2::AudioPortName& port) {
+        std::string out = "[\n        a lv2:AudioPort , " + std::string(direction) + " ;\n";
+        out += "        lv2:index " + std::to_string(index) + " ;\n";
+        out += "        lv2:symbol " + quoted(port.symbol) + " ;\n";
+        out += "        lv2:name " + quoted(port.name) + "\n    ]";
+        return out;
+    }
+
+    std::string latencyPort(uint32_t index) const {
+        std::string out = "[\n        a lv2:ControlPort , lv2:OutputPort ;\n";
+        out += "        lv2:index " + std::to_string(index) + " ;\n";
+        out += "        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n";
+        out += "        lv2:designation lv2:latency ;\n";
+        out += "        lv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n";
+        out += "        units:unit units:frame ;\n";
+        out += "        lv2:minimum 0 ;\n        lv2:maximum " +
+               std::to_string(effect.initialDelay) + "\n    ]";
+        return out;
+    }
+
+    // A continuous control whose lowest value the effect names with a word ("Off") gets that
+    // word as a scale point, so hosts show it too.
+    std::string lowestValueName(int32_t index) {
+        const zar::ParameterSpec& spec = effect.parameterSpec(index);
+        const float saved = effect.getParameter(index);
+        effect.setParameterPlain(index, spec.minValue);
+        const std::string shown = effect.parameterDisplay(index).c_str();
+        effect.setParameter(index, saved);
+        return startsLikeNumber(shown) ? std::string() : shown;
+    }
+
+    std::string controlPort(uint32_t portIndex, int32_t index) {
+        const zar::ParameterSpec& spec = effect.parameterSpec(index);
+        const ControlRole role = host::lv2::controlRole(text(spec.id));
+        std::string out = "[\n        a lv2:ControlPort , ";
+        out += role == ControlRole::Readout ? "lv2:OutputPort ;\n" : "lv2:InputPort ;\n";
+        out += "        lv2:index " + std::to_string(portIndex) + " ;\n";
+        out += "        lv2:symbol " + quoted(text(spec.id)) + " ;\n";
+        out += "        lv2:name " + quoted(text(spec.name)) + " ;\n";
+        out += "        lv2:default " + number(spec.defaultValue) + " ;\n";
+        out += "        lv2:minimum " + number(spec.minValue) + " ;\n";
+        out += "        lv2:maximum " + number(spec.maxValue);
+
+        std::vector<std::string> properties;
+        std::vector<std::pair<std::string, float>> scalePoints;
+        switch (spec.kind) {
+            case zar::ParameterKind::Toggle: properties.push_back("lv2:toggled"); break;
+            case zar::ParameterKind::Integer: properties.push_back("lv2:integer"); break;
+            case zar::ParameterKind::Choice:
+                properties.push_back("lv2:integer");
+                properties.push_back("lv2:enumeration");
+                for (int32_t c = 0; c < spec.numChoices; ++c)
+                    scalePoints.emplace_back(text(spec.choices[c]), static_cast<float>(c));
+                break;
+            case zar::ParameterKind::Continuous:
+                if (spec.logarithmic && spec.minValue > 0.0f && spec.maxValue > 0.0f)
+                    properties.push_back("pprop:logarithmic");
+                if (role != ControlRole::Readout) {
+                    const std::string word = lowestValueName(index);
+                    if (!word.empty()) scalePoints.emplace_back(word, spec.minValue);
+                }
+                break;
+        }
+        if (role == ControlRole::EnableSwitch) out += " ;\n        lv2:designation lv2:enabled";
+        for (size_t p = 0; p < properties.size(); ++p)
+            out += (p == 0 ? " ;\n        lv2:portProperty " : " , ") + properties[p];
+        for (const auto& [label, value] : scalePoints)
+            out += " ;\n        lv2:scalePoint [ rdfs:label " + quoted(label.c_str()) +
+                   " ; rdf:value " + number(value) + " ]";
+        const std::string unit = text(spec.unit);
+        if (unit == "dB") {
+            out += " ;\n        units:unit units:db";
+        } else if (!unit.empty()) {
+            out += " ;\n        units:unit [\n            a units:Unit ;\n";
+            out += "            rdfs:label " + quoted(unit.c_str()) + " ;\n";
+            out += "            units:symbol " + quoted(unit.c_str()) + " ;\n";
+            out += "            units:render " +
+                   quoted(("%." + std::to_string(spec.decimals) + "f " + unit).c_str()) +
+                   "\n        ]";
+        }
+        return out + "\n    ]";
+    }
+
+    Velvetron& effect;
+};
+
+bool write(const std::string& path, const std::string& contents) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "velvetron-lv2-description: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: velvetron-lv2-description BUNDLE_DIR BINARY_NAME\n");
+        return 2;
+    }
+    const std::string bundle = argv[1];
+    Velvetron effect;
+    Describer describer(effect);
+    bool ok = write(bundle + "/manifest.ttl", describer.manifest(argv[2])) &&
+              write(bundle + "/velvetron.ttl", describer.plugins());
+    for (int32_t p = 0; p < effect.numPresets(); ++p)
+        ok = ok && write(bundle + "/presets/" + slug(text(effect.preset(p).name)) + ".ttl",
+                         describer.preset(effect.preset(p)));
+    return ok ? 0 : 1;
+}
