@@ -110,7 +110,8 @@ inline bool sameBits(const Cells& a, const Cells& b) {
 inline void requireTextFits(Instance& instance, int32_t opcode, int32_t index, size_t limit) {
     std::vector<char> buffer(limit + 1, 'x');
     instance.dispatch(opcode, index, 0, buffer.data());
-    const bool untouched = std::all_of(buffer.begin(), buffer.end(), [](char c) { return c == 'x'; });
+    const bool untouched =
+        std::all_of(buffer.begin(), buffer.end(), [](char c) { return c == 'x'; });
     require(untouched || std::memchr(buffer.data(), '\0', buffer.size()) != nullptr,
             "texts end inside their buffers");
 }

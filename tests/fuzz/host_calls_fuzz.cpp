@@ -84,7 +84,8 @@ void sendEvents(Instance& instance, FuzzedDataProvider& input) {
         event.byteSize = sizeof(vst::VstMidiEvent);
         event.deltaFrames = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(-8, 600)
                                                 : input.ConsumeIntegral<int32_t>();
-        for (int b = 0; b < 3; ++b) event.midiData[b] = static_cast<char>(input.ConsumeIntegral<uint8_t>());
+        for (int b = 0; b < 3; ++b)
+            event.midiData[b] = static_cast<char>(input.ConsumeIntegral<uint8_t>());
     }
     const size_t slots = 2 + static_cast<size_t>(count);  // at least the two declared entries
     std::vector<uint8_t> storage(offsetof(vst::VstEvents, events) + slots * sizeof(vst::VstEvent*));
@@ -140,8 +141,9 @@ void queryProperties(Instance& instance, FuzzedDataProvider& input) {
     std::vector<vst::VstParameterProperties> parameter(1);
     instance.dispatch(vst::effGetParameterProperties, index, 0, parameter.data());
     std::vector<vst::VstPinProperties> pin(1);
-    instance.dispatch(input.ConsumeBool() ? vst::effGetInputProperties : vst::effGetOutputProperties,
-                      index, 0, pin.data());
+    const int32_t pinOpcode =
+        input.ConsumeBool() ? vst::effGetInputProperties : vst::effGetOutputProperties;
+    instance.dispatch(pinOpcode, index, 0, pin.data());
     const std::string text = input.ConsumeRandomLengthString(24);
     std::vector<char> exact(text.c_str(), text.c_str() + std::strlen(text.c_str()) + 1);
     const intptr_t canDo = instance.dispatch(vst::effCanDo, 0, 0, exact.data());
@@ -163,7 +165,9 @@ void anyOpcode(Instance& instance, FuzzedDataProvider& input) {
 
 void runOperation(Instance& instance, FuzzedDataProvider& input) {
     switch (input.ConsumeIntegralInRange<int>(0, 14)) {
-        case 0: instance.setParameter(consumeIndex(input), input.ConsumeFloatingPoint<float>()); break;
+        case 0:
+            instance.setParameter(consumeIndex(input), input.ConsumeFloatingPoint<float>());
+            break;
         case 1: {
             const int32_t index = consumeIndex(input);
             const float value = instance.getParameter(index);
@@ -177,11 +181,14 @@ void runOperation(Instance& instance, FuzzedDataProvider& input) {
                               input.ConsumeBool() ? input.ConsumeIntegralInRange<intptr_t>(-2, 8)
                                                   : input.ConsumeIntegral<intptr_t>());
             break;
-        case 3: instance.dispatch(vst::effSetSampleRate, 0, 0, nullptr, consumeSampleRate(input)); break;
+        case 3:
+            instance.dispatch(vst::effSetSampleRate, 0, 0, nullptr, consumeSampleRate(input));
+            break;
         case 4:
             instance.dispatch(vst::effSetBlockSize, 0,
-                              input.ConsumeBool() ? input.ConsumeIntegralInRange<intptr_t>(-1, kMaxFrames)
-                                                  : input.ConsumeIntegral<intptr_t>());
+                              input.ConsumeBool()
+                                  ? input.ConsumeIntegralInRange<intptr_t>(-1, kMaxFrames)
+                                  : input.ConsumeIntegral<intptr_t>());
             break;
         case 5: instance.dispatch(vst::effMainsChanged, 0, input.ConsumeBool() ? 1 : 0); break;
         case 6: sendEvents(instance, input); break;
@@ -200,7 +207,8 @@ void runOperation(Instance& instance, FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     Instance instance;
-    for (int operation = 0; operation < kMaxOperations && input.remaining_bytes() > 0; ++operation) {
+    for (int operation = 0; operation < kMaxOperations && input.remaining_bytes() > 0;
+         ++operation) {
         runOperation(instance, input);
         requireCellsNormalised(instance);
         const intptr_t program = instance.dispatch(vst::effGetProgram);

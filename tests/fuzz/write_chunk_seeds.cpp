@@ -14,7 +14,8 @@ void writeSeed(const std::string& folder, const std::string& name, uint8_t head,
                const std::vector<uint8_t>& chunk) {
     std::ofstream file(folder + "/" + name, std::ios::binary);
     file.put(static_cast<char>(head));
-    file.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    file.write(reinterpret_cast<const char*>(chunk.data()),
+               static_cast<std::streamsize>(chunk.size()));
     require(file.good(), "seed written");
 }
 

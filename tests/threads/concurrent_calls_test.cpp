@@ -120,7 +120,8 @@ void controlThread(vst::AEffect* effect, unsigned seed, const std::atomic<bool>&
                          const_cast<char*>(texts[random() % 8]));
                 break;
             case 4:
-                dispatch(vst::effSetProgram, 0, static_cast<intptr_t>(random() % kPrograms), nullptr);
+                dispatch(vst::effSetProgram, 0, static_cast<intptr_t>(random() % kPrograms),
+                         nullptr);
                 break;
             case 5: {
                 const intptr_t program = dispatch(vst::effGetProgram, 0, 0, nullptr);
