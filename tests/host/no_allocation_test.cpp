@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -13,11 +14,22 @@
 #include "stimuli.h"
 #include "test_host.h"
 
+// AddressSanitizer brings heap functions of its own, which these replacements would bypass
+// halfway (it also takes over __libc_memalign); under it the test is skipped.
+#if defined(__SANITIZE_ADDRESS__)
+#define NO_ALLOCATION_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NO_ALLOCATION_UNDER_ASAN 1
+#endif
+#endif
+
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* pointer, size_t size);
 void __libc_free(void* pointer);
+void* __libc_memalign(size_t alignment, size_t size);
 }
 
 namespace {
@@ -25,12 +37,13 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<int> allocations{0};
 
-void count() {
+[[maybe_unused]] void count() {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
 
+#ifndef NO_ALLOCATION_UNDER_ASAN
 extern "C" {
 void* malloc(size_t size) {
     count();
@@ -48,6 +61,20 @@ void free(void* pointer) {
     if (pointer != nullptr) count();
     __libc_free(pointer);
 }
+// The aligned forms too (the plug-in's runtime allocates over-aligned objects with
+// posix_memalign): counted, and from the same heap as the free above.
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    count();
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
 }
 
 void* operator new(size_t size) {
@@ -60,6 +87,7 @@ void operator delete(void* pointer) noexcept { free(pointer); }
 void operator delete[](void* pointer) noexcept { free(pointer); }
 void operator delete(void* pointer, size_t) noexcept { free(pointer); }
 void operator delete[](void* pointer, size_t) noexcept { free(pointer); }
+#endif
 
 namespace {
 
@@ -72,6 +100,9 @@ struct Armed {
 };
 
 TEST(NoAllocation, ProcessReplacingNeverTouchesTheHeap) {
+#ifdef NO_ALLOCATION_UNDER_ASAN
+    GTEST_SKIP() << "the heap functions are AddressSanitizer's";
+#endif
     testhost::TestHost host;
     ASSERT_NE(host.open(), nullptr);
     host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);

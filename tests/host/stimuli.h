@@ -2,6 +2,7 @@
 // generates the same bits: a PRNG, a polynomial sine and a logarithmic sweep.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -25,7 +26,10 @@ struct Noise {
 
 // sin(2 pi phase) for a phase in cycles, from an odd polynomial on a quarter wave (error ~1e-6).
 inline float sine(double phase) {
-    double p = phase - static_cast<double>(static_cast<int64_t>(phase));  // 0 .. 1 (phase >= 0)
+    // The whole part as the x86-64 conversion gave it when the golden hashes were recorded, the
+    // lowest 64-bit integer for NaN and beyond its range, now without the undefined conversion.
+    const double whole = std::fabs(phase) < 0x1p63 ? std::trunc(phase) : -0x1p63;
+    double p = phase - whole;  // 0 .. 1 (phase >= 0)
     if (p < 0.0) p += 1.0;
     double sign = 1.0;
     if (p >= 0.5) {

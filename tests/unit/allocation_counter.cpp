@@ -15,6 +15,15 @@ void* allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// The nothrow forms the plug-in uses. Replaced as well, so they are counted and fail on cue
+// whatever runtime provides operator new (a sanitizer's does not route them through the
+// throwing form as libstdc++ does).
+void* allocateOrNull(std::size_t size) noexcept {
+    if (allocations == failAt) return nullptr;
+    ++allocations;
+    return std::malloc(size != 0 ? size : 1);
+}
+
 // The over-aligned forms: the effect holds aligned scratch arrays, so the instance itself is
 // allocated through them.
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
@@ -55,6 +64,14 @@ void operator delete(void* p) noexcept { release(p); }
 void operator delete[](void* p) noexcept { release(p); }
 void operator delete(void* p, std::size_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
 void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {

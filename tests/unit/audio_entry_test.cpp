@@ -61,7 +61,9 @@ struct AudioEntry : ::testing::Test {
         std::vector<intptr_t> storage(2 + pointers.size() + 1);
         auto* events = reinterpret_cast<vst::VstEvents*>(storage.data());
         events->numEvents = static_cast<int32_t>(pointers.size());
-        for (size_t i = 0; i < pointers.size(); ++i) events->events[i] = pointers[i];
+        // The record declares two entries; the list runs on past them, reached from the first.
+        vst::VstEvent** list = events->events;
+        for (size_t i = 0; i < pointers.size(); ++i) list[i] = pointers[i];
         EXPECT_EQ(dispatch(vst::effProcessEvents, 0, 0, events), 1);
     }
 

@@ -121,7 +121,8 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
             a = std::ldexp(1.0f + static_cast<float>(r & 0xFFFFFF) * 0x1p-24f, static_cast<int>(r % 81) - 40);
             b = std::ldexp(1.0f + static_cast<float>((r >> 24) & 0xFFFFFF) * 0x1p-24f,
                            static_cast<int>((r >> 48) % 81) - 40);
-            c = -a * b * (1.0f + static_cast<float>(static_cast<int32_t>(c) >> 20) * 0x1p-23f);
+            // A random relative nudge of at most 2^-12, from c's bits.
+            c = -a * b * (1.0f + static_cast<float>(std::bit_cast<int32_t>(c) >> 20) * 0x1p-23f);
         }
         if (!sameResult(zar::exactFma(a, b, c), std::fma(a, b, c))) {
             ++mismatches;
@@ -136,7 +137,8 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
         if (i % 2 == 0) {  // audio-like magnitudes, a * b close to -c
             a = std::ldexp(1.0 + static_cast<double>(r >> 12) * 0x1p-52, static_cast<int>(r % 61) - 30);
             b = std::ldexp(1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52, static_cast<int>(r % 41) - 20);
-            c = -a * b * (1.0 + static_cast<double>(static_cast<int64_t>(c) >> 40) * 0x1p-52);
+            // A random relative nudge of at most 2^-29, from c's bits.
+            c = -a * b * (1.0 + static_cast<double>(std::bit_cast<int64_t>(c) >> 40) * 0x1p-52);
         }
         // Factors of 26 to 28 significant bits, which take shortcuts, and floats widened.
         const uint64_t keep = ~((uint64_t{1} << (25 + (r >> 62))) - 1);

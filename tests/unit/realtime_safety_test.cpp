@@ -55,10 +55,16 @@ void runBlocks(vst::AEffect* record) {
     EXPECT_EQ(scope.count(), 0);
 }
 
+// Where the pointer escapes, so no compiler may drop the allocation as unobservable (clang drops
+// a new/delete pair it can see whole).
+int* volatile escapedPointer = nullptr;
+
 TEST(RealtimeSafety, CounterSeesAllocations) {
     const testing_alloc::AllocationScope scope;
     auto value = std::make_unique<int>(1);
+    escapedPointer = value.get();
     EXPECT_EQ(scope.count(), 1);
+    escapedPointer = nullptr;
 }
 
 TEST(RealtimeSafety, AudioPathOfTheFrameworkAllocatesNothing) {
