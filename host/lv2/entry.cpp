@@ -34,7 +34,7 @@ constexpr LV2_Descriptor kDescriptors[] = {
 }  // namespace
 }  // namespace host::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     constexpr uint32_t count = sizeof host::lv2::kDescriptors / sizeof host::lv2::kDescriptors[0];
     return index < count ? &host::lv2::kDescriptors[index] : nullptr;
 }
