@@ -98,8 +98,8 @@ public:
     const Preset& preset(int32_t index) const { return presets[index]; }
 
     // Saved state (control threads, serialised by the state lock). getChunk writes the state into
-    // the chunk ring; the bytes stay untouched for the next ChunkRing::kSlots - 1 calls. It is
-    // empty when memory for the ring cannot be had. setChunk checks the whole chunk before
+    // the chunk ring; the bytes stay untouched until the same thread asks again. It is empty when
+    // memory for the ring cannot be had. setChunk checks the whole chunk before
     // applying any of it and is true when it was applied.
     ChunkView getChunk();
     bool setChunk(const void* data, size_t size);

@@ -586,7 +586,9 @@ TEST(ChainKernels, TheBuildsVectorSetIsTheDefaultWhereItRuns) {
 #elif defined(__x86_64__)
     EXPECT_EQ(fastest == ChainKernelSet::Avx2Fma,
               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
-    if (std::getenv("VELVETRON_EXPECT_NO_FMA") != nullptr) EXPECT_EQ(fastest, ChainKernelSet::Baseline);
+    if (std::getenv("VELVETRON_EXPECT_NO_FMA") != nullptr) {
+        EXPECT_EQ(fastest, ChainKernelSet::Baseline);
+    }
 #endif
     std::printf("chain kernel sets run: %s%s\n", chainKernelName(ChainKernelSet::Baseline),
                 fastest != ChainKernelSet::Baseline ? (std::string(", ") + chainKernelName(fastest)).c_str() : "");

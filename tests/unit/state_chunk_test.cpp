@@ -238,6 +238,23 @@ TEST(StateChunk, HandedOutBytesOutliveTheNextCalls) {
         EXPECT_EQ(std::vector<uint8_t>(views[i].data, views[i].data + views[i].size), copies[i]) << i;
 }
 
+// A chunk handed to one thread stays untouched however often another thread saves changed
+// states, until its own thread asks again.
+TEST(StateChunk, HandedOutBytesStayWithTheirThread) {
+    Velvetron effect;
+    const zar::ChunkView held = effect.getChunk();
+    const std::vector<uint8_t> heldCopy(held.data, held.data + held.size);
+    std::thread other([&] {
+        for (int32_t call = 0; call < 3 * zar::ChunkRing::kSlots; ++call) {
+            effect.setParameter(1, static_cast<float>(call % 16) / 16.0f);
+            const zar::ChunkView view = effect.getChunk();
+            EXPECT_NE(view.data, held.data) << call;
+        }
+    });
+    other.join();
+    EXPECT_EQ(std::vector<uint8_t>(held.data, held.data + held.size), heldCopy);
+}
+
 // Two threads restoring the same marked state at once: neither restore may lose its mark to the
 // other, so the engine the state holds stays Beauty throughout.
 TEST(StateChunk, ConcurrentRestoresKeepTheirOwnMark) {
