@@ -1,57 +1,21 @@
 // The LV2 run is real-time safe: with the heap functions of this executable replaced by counting
-// ones (the plug-in's own C++ runtime allocates through malloc, which resolves here), nothing is
+// ones (common/heap_counter.h), nothing is
 // allocated while blocks run through switching on, control changes, Power off and on, meter
 // updates, sleep on silence and waking up; and every run leaves the caller's floating-point mode
 // as it found it, with flush-to-zero on or off.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include <lv2/core/lv2.h>
 
+#include "common/heap_counter.h"
 #include "host/fp_mode.h"
 #include "host/lv2/port_layout.h"
 #include "stimuli.h"
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* pointer, size_t size);
-void __libc_free(void* pointer);
-}
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-void count() {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) {
-    count();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count_, size_t size) {
-    count();
-    return __libc_calloc(count_, size);
-}
-void* realloc(void* pointer, size_t size) {
-    count();
-    return __libc_realloc(pointer, size);
-}
-void free(void* pointer) {
-    if (pointer != nullptr) count();
-    __libc_free(pointer);
-}
-}
 
 namespace {
 
@@ -96,14 +60,14 @@ struct Plug {
 };
 
 TEST(Lv2Realtime, RunAllocatesNothing) {
+    if (!heap_counter::available()) GTEST_SKIP() << "the heap functions are AddressSanitizer's";
     for (const Variant variant : {Variant::Stereo, Variant::Mono}) {
         ASSERT_NE(descriptor(0), nullptr);
         Plug plug(variant, 4096);
         stimuli::Noise noise(99u);
         for (auto& buffer : plug.in)
             for (float& x : buffer) x = noise.next(0.5f);
-        allocations = 0;
-        counting = true;
+        std::optional<heap_counter::Armed> armed(std::in_place);
         plug.d->activate(plug.handle);
         const uint32_t sizes[] = {1, 64, 4096, 333, 0};
         for (int block = 0; block < 400; ++block) {
@@ -119,8 +83,8 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
             plug.d->run(plug.handle, sizes[block % 5]);
         }
         plug.d->deactivate(plug.handle);
-        counting = false;
-        EXPECT_EQ(allocations.load(), 0) << (variant == Variant::Stereo ? "stereo" : "mono");
+        armed.reset();
+        EXPECT_EQ(heap_counter::calls(), 0) << (variant == Variant::Stereo ? "stereo" : "mono");
     }
 }
 
