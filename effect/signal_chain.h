@@ -50,28 +50,27 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     rampTrack<F>(powerMix, controls.powerTarget, powerStep, s.powerMix.data(), n);
     rampTrack<F>(engineMix, controls.engineTarget, engineStep, s.engineMix.data(), n);
 
-    // De-esser, glow envelope and Flair: serial, both channels together, in one pass so that
-    // their recursions overlap. Local copies keep their states in registers.
+    // De-esser over the block, then the glow envelope and Flair: serial, both channels together,
+    // in one pass so that their recursions overlap. Local copies keep their states in registers.
     ChainScratch::Channel& left = s.channels[0];
     ChainScratch::Channel& right = s.channels[1];
     float* zL = ChainScratch::block(left.conditioned);
     float* zR = ChainScratch::block(right.conditioned);
+    deEsser.block<F>(controls.deessAmount > DeEsser::kActiveAbove,
+                     DeEsser::thresholdDb(controls.deessAmount), inL, inR, zL, zR,
+                     s.deEssHighL.data(), s.deEssHighR.data(), s.deEssTargets.data(), n);
     {
-        DeEsser deEss = deEsser;
         FlairFilter flair = flairFilter;
         float glow = meters.glowEnvelope;
-        const bool deEssActive = controls.deessAmount > DeEsser::kActiveAbove;
-        const float threshold = DeEsser::thresholdDb(controls.deessAmount);
         const float glowAttack = meters.glowAttack;
         const float glowRelease = meters.glowRelease;
         for (int32_t i = 0; i < n; ++i) {
-            float yL, yR;
-            deEss.step<F>(deEssActive, threshold, inL[i], inR[i], yL, yR);
+            const float yL = zL[i];
+            const float yR = zR[i];
             glow = Meters::glowStepWith<F>(glow, yL, yR, Meters::glowScale(s.driveGain[i], s.engineMix[i]),
                                            glowAttack, glowRelease);
             flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
         }
-        deEsser = deEss;
         flairFilter = flair;
         meters.glowEnvelope = glow;
     }
