@@ -32,6 +32,31 @@ inline __m128i needsCare(__m128d sum) {
     return _mm_cmpgt_epi32(_mm_set_epi32(kMin + 0x380FFFFF, kMin + 1, kMin + 0x380FFFFF, kMin + 1), moved);
 }
 
+// Lanes of a double sum on a halfway point between floats (the test above without the tiny one).
+inline __m128i onHalfway(__m128d sum) {
+    const __m128i masked = _mm_and_si128(_mm_castpd_si128(sum), _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF));
+    return _mm_cmpeq_epi32(masked, _mm_set_epi32(-1, 0x10000000, -1, 0x10000000));  // high dwords never match
+}
+
+// Whether every x[0 .. n-1] is zero or at least 2^-40 in magnitude (not-a-number is neither).
+inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
+    const __m128 limit = _mm_set1_ps(0x1p-40f);
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 bad = _mm_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeMask);
+        // not (v >= limit) and v != 0: the unordered comparison flags not-a-number too
+        bad = _mm_or_ps(bad, _mm_and_ps(_mm_cmpnge_ps(v, limit), _mm_cmpneq_ps(v, _mm_setzero_ps())));
+    }
+    bool ok = _mm_movemask_ps(bad) == 0;
+    for (; i < n; ++i) {
+        const float v = x[i] < 0.0f ? -x[i] : x[i];
+        ok = ok && (v >= 0x1p-40f || v == 0.0f);
+    }
+    return ok;
+}
+
 inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
 
 }  // namespace sse2_detail
@@ -75,22 +100,44 @@ struct Sse2Lanes {
     // interpolateBlock's y0 (see half_band_filter.h) for eight outputs at a time: the inputs are
     // widened once, each product is exact in double and each step's sum goes through float. A
     // group where any step's sum needs care is done again output by output with exactFma.
+    //
+    // Sums below the smallest normal float need no test when every tap is zero or at least
+    // 2^-20 and every input zero or at least 2^-40 in magnitude: each product is then a multiple
+    // of 2^-106, and so is each sum, rounded or not (a multiple below 2^-82 fits a float exactly,
+    // and rounding a larger one keeps it a multiple), so a sum that is not zero is at least 2^-106.
     static void interpolate(const std::array<float, 32>& taps, const float* x, float* y0, int32_t n) {
         constexpr int32_t kHistory = 32;
         constexpr int32_t kLongest = 256;
         alignas(16) double wide[kHistory + kLongest];
-        int32_t i = 0;
         const int32_t vectorEnd = n < kLongest ? n : kLongest;
         for (int32_t j = -31; j < vectorEnd; ++j) wide[kHistory + j] = x[j];
-        for (; i + 8 <= vectorEnd; i += 8) {
-            const double* w = wide + kHistory + i;
+        bool tapsLarge = true;
+        for (const float t : taps) tapsLarge = tapsLarge && ((t < 0.0f ? -t : t) >= 0x1p-20f || t == 0.0f);
+        const double* w = wide + kHistory;
+        const int32_t end = tapsLarge && sse2_detail::noneBelow2PowMinus40(x - 31, vectorEnd + 31)
+                                ? interpolateGroups<false>(taps, w, x, y0, vectorEnd)
+                                : interpolateGroups<true>(taps, w, x, y0, vectorEnd);
+        exactOutputs(taps, x, y0, end, n);
+    }
+
+    // Groups of eight outputs from 0 up to n; returns where they stopped.
+    template <bool kTinySumsPossible>
+    static int32_t interpolateGroups(const std::array<float, 32>& taps, const double* wide, const float* x,
+                                     float* y0, int32_t n) {
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const double* w = wide + i;
             __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
             __m128i care = _mm_setzero_si128();
             for (int32_t k = 0; k < 32; ++k) {
                 const __m128d t = _mm_set1_pd(taps[k]);
                 for (int q = 0; q < 4; ++q) {
                     const __m128d next = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
-                    care = _mm_or_si128(care, sse2_detail::needsCare(next));
+                    if constexpr (kTinySumsPossible) {
+                        care = _mm_or_si128(care, sse2_detail::needsCare(next));
+                    } else {
+                        care = _mm_or_si128(care, sse2_detail::onHalfway(next));
+                    }
                     s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next));
                 }
             }
@@ -103,7 +150,7 @@ struct Sse2Lanes {
                 _mm_storeu_ps(y0 + i + 2 * q, _mm_add_ps(sum, sum));  // 2 x sum, exact
             }
         }
-        exactOutputs(taps, x, y0, i, n);
+        return i;
     }
 
     static void exactOutputs(const std::array<float, 32>& taps, const float* x, float* y0, int32_t begin,
