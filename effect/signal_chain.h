@@ -50,26 +50,37 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     rampTrack<F>(powerMix, controls.powerTarget, powerStep, s.powerMix.data(), n);
     rampTrack<F>(engineMix, controls.engineTarget, engineStep, s.engineMix.data(), n);
 
-    // De-esser over the block, then the glow envelope and Flair: serial, both channels together,
-    // in one pass so that their recursions overlap. Local copies keep their states in registers.
+    // De-esser, glow envelope and Flair: serial, both channels together. Local copies keep their
+    // states in registers.
     ChainScratch::Channel& left = s.channels[0];
     ChainScratch::Channel& right = s.channels[1];
     float* zL = ChainScratch::block(left.conditioned);
     float* zR = ChainScratch::block(right.conditioned);
-    deEsser.block<F>(controls.deessAmount > DeEsser::kActiveAbove,
-                     DeEsser::thresholdDb(controls.deessAmount), inL, inR, zL, zR,
-                     s.deEssHighL.data(), s.deEssHighR.data(), s.deEssTargets.data(), n);
     {
         FlairFilter flair = flairFilter;
         float glow = meters.glowEnvelope;
         const float glowAttack = meters.glowAttack;
         const float glowRelease = meters.glowRelease;
-        for (int32_t i = 0; i < n; ++i) {
-            const float yL = zL[i];
-            const float yR = zR[i];
+        const auto glowAndFlair = [&](int32_t i, float yL, float yR) {
             glow = Meters::glowStepWith<F>(glow, yL, yR, Meters::glowScale(s.driveGain[i], s.engineMix[i]),
                                            glowAttack, glowRelease);
             flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
+        };
+        if (controls.deessAmount > DeEsser::kActiveAbove) {
+            // The detector's gain targets are worked out apart from the recursions (see
+            // DeEsser::block); glow and Flair follow over its output.
+            deEsser.block<F>(true, DeEsser::thresholdDb(controls.deessAmount), inL, inR, zL, zR,
+                             s.deEssHighL.data(), s.deEssHighR.data(), s.deEssTargets.data(), n);
+            for (int32_t i = 0; i < n; ++i) glowAndFlair(i, zL[i], zR[i]);
+        } else {
+            // The de-esser only splits and sums back: one pass, so that the recursions overlap.
+            DeEsser deEss = deEsser;
+            for (int32_t i = 0; i < n; ++i) {
+                float yL, yR;
+                deEss.step<F>(false, 0.0f, inL[i], inR[i], yL, yR);
+                glowAndFlair(i, yL, yR);
+            }
+            deEsser = deEss;
         }
         flairFilter = flair;
         meters.glowEnvelope = glow;
