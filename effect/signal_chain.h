@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "effect/chain_controls.h"
+#include "effect/dc_blocker_pair.h"
 #include "effect/output_mix.h"
 #include "effect/velvetron.h"
 
@@ -100,46 +101,73 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     const BeastSetTrack beastTrack{s.beastPreGain.data() + beastBegin, s.beastBias.data() + beastBegin,
                                    s.beastBiasTanh.data() + beastBegin,
                                    s.beastSlopeNorm.data() + beastBegin};
+    constexpr bool kBeautyLanes = requires { typename K::DoubleLanes; };
+    const bool beastRuns = beastEnd > beastBegin;
+    const bool beautyRuns = beautyEnd > beautyBegin;
+    const int32_t beastLength = beastEnd - beastBegin;
+    const int32_t beautyLength = beautyEnd - beautyBegin;
+    // Per channel: interpolation, then each engine's memoryless part.
     for (int ch = 0; ch < 2; ++ch) {
         ChainScratch::Channel& c = s.channels[ch];
         float* z = ChainScratch::block(c.conditioned);
         interpolators[ch].loadInterpolatorHistory(z);
         interpolateBlock<V>(interpolators[ch].taps, z, c.y0.data(), c.y1.data(), n);
         interpolators[ch].storeInterpolatorHistory(z, n);
-
+        if (beastRuns) {
+            beastSaturateBlock<V>(beastTrack, c.y0.data() + beastBegin, c.y1.data() + beastBegin,
+                                  ChainScratch::block(c.beastEven), ChainScratch::block(c.beastOdd),
+                                  beastLength);
+        }
+        if constexpr (kBeautyLanes) {
+            if (beautyRuns) {
+                beautyCurveLanes<typename K::DoubleLanes, F>(
+                    beautyState[ch], s.beautyDrive.data() + beautyBegin, s.beautyInverse.data() + beautyBegin,
+                    c.y0.data() + beautyBegin, c.y1.data() + beautyBegin, ChainScratch::block(c.beautyEven),
+                    ChainScratch::block(c.beautyOdd), beautyLength, s.beautyLanes);
+            }
+        }
+    }
+    // The DC blockers, both channels together.
+    if (beastRuns) {
+        dcBlockPair<F>(R, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
+                       {beastDcState[1].previousInput, beastDcState[1].previousOutput},
+                       ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
+                       ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
+    }
+    if constexpr (kBeautyLanes) {
+        if (beautyRuns) {
+            dcBlockPair<F>(R, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
+                           {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
+                           ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
+                           ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd),
+                           beautyLength);
+        }
+    }
+    // Per channel: decimation (Beauty sample by sample first where there are no double lanes).
+    for (int ch = 0; ch < 2; ++ch) {
+        ChainScratch::Channel& c = s.channels[ch];
         std::fill(c.beast.begin(), c.beast.begin() + n, 0.0f);
-        if (beastEnd > beastBegin) {
-            const int32_t m = beastEnd - beastBegin;
+        if (beastRuns) {
             float* even = ChainScratch::block(c.beastEven);
             float* odd = ChainScratch::block(c.beastOdd);
-            beastSaturateBlock<V>(beastTrack, c.y0.data() + beastBegin, c.y1.data() + beastBegin,
-                                  even, odd, m);
-            beastDcBlock<F>(beastDcState[ch], R, even, odd, m);
             HalfBandFilter& down = beastDecimators[ch];
             down.loadDecimatorHistory(even, odd);
-            decimateBlock<V>(down.taps, even, odd, c.beast.data() + beastBegin, m);
-            down.storeDecimatorHistory(even, odd, m);
+            decimateBlock<V>(down.taps, even, odd, c.beast.data() + beastBegin, beastLength);
+            down.storeDecimatorHistory(even, odd, beastLength);
         }
-
         std::fill(c.beauty.begin(), c.beauty.begin() + n, 0.0f);
-        if (beautyEnd > beautyBegin) {
-            const int32_t m = beautyEnd - beautyBegin;
+        if (beautyRuns) {
             float* even = ChainScratch::block(c.beautyEven);
             float* odd = ChainScratch::block(c.beautyOdd);
-            const float* w = s.beautyDrive.data() + beautyBegin;
-            const float* k = s.beautyInverse.data() + beautyBegin;
-            const float* y0 = c.y0.data() + beautyBegin;
-            const float* y1 = c.y1.data() + beautyBegin;
-            if constexpr (requires { typename K::DoubleLanes; }) {
-                beautyBlockLanes<typename K::DoubleLanes, F>(beautyState[ch], R, w, k, y0, y1, even,
-                                                             odd, m, s.beautyLanes);
-            } else {
-                beautyBlock<F>(beautyState[ch], R, w, k, y0, y1, even, odd, m);
+            if constexpr (!kBeautyLanes) {
+                beautyBlock<F>(beautyState[ch], R, s.beautyDrive.data() + beautyBegin,
+                               s.beautyInverse.data() + beautyBegin, c.y0.data() + beautyBegin,
+                               c.y1.data() + beautyBegin, even, odd, beautyLength);
             }
             HalfBandFilter& down = beautyDecimators[ch];
             down.loadDecimatorHistory(even, odd);
-            decimateBlock<V>(down.taps, even, odd, c.beauty.data() + beautyBegin, m);
-            down.storeDecimatorHistory(even, odd, m);
+            decimateBlock<V>(down.taps, even, odd, c.beauty.data() + beautyBegin, beautyLength);
+            down.storeDecimatorHistory(even, odd, beautyLength);
         }
     }
 
