@@ -24,6 +24,8 @@ struct Setup {
     const char* preset = nullptr;
     bool silent = false;
     bool baselineKernels = false;  // the baseline set, as on an x86-64 processor without FMA
+    float flair = 0.0f;
+    float deess = 0.0f;
 };
 
 int32_t presetIndex(const Velvetron& fx, const char* name) {
@@ -49,6 +51,8 @@ void runChain(benchmark::State& state, const Setup& setup) {
         fx->setParameterPlain(kDrive, setup.drive);
         fx->setParameterPlain(kPower, setup.power);
         fx->setParameterPlain(kEngine, setup.engine);
+        fx->setParameterPlain(kFlair, setup.flair);
+        fx->setParameterPlain(kDeess, setup.deess);
     }
 
     // A second of noise from a fixed generator (or silence), played in a loop.
@@ -87,6 +91,15 @@ void runChain(benchmark::State& state, const Setup& setup) {
 void BeautyDefault(benchmark::State& state) { runChain(state, {}); }
 void Beast30dB(benchmark::State& state) { runChain(state, {30.0f, 1.0f, 0.0f}); }
 void VocalGold(benchmark::State& state) { runChain(state, {9.0f, 1.0f, 1.0f, "Vocal Gold"}); }
+Setup withStages(float flair, float deess, bool baseline) {
+    Setup setup;
+    setup.flair = flair;
+    setup.deess = deess;
+    setup.baselineKernels = baseline;
+    return setup;
+}
+void FlairOn(benchmark::State& state) { runChain(state, withStages(1.0f, 0.0f, false)); }
+void DeEssOn(benchmark::State& state) { runChain(state, withStages(0.0f, 4.0f, false)); }
 void PowerOff(benchmark::State& state) { runChain(state, {9.0f, 0.0f, 1.0f}); }
 void Asleep(benchmark::State& state) { runChain(state, {9.0f, 1.0f, 1.0f, nullptr, true}); }
 void BeautyDefaultBaseline(benchmark::State& state) {
@@ -100,6 +113,8 @@ void VocalGoldBaseline(benchmark::State& state) {
 BENCHMARK(BeautyDefault);
 BENCHMARK(Beast30dB);
 BENCHMARK(VocalGold);
+BENCHMARK(FlairOn);
+BENCHMARK(DeEssOn);
 BENCHMARK(PowerOff);
 BENCHMARK(Asleep);
 BENCHMARK(BeautyDefaultBaseline);

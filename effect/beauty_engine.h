@@ -170,14 +170,16 @@ void beautyMeanLanes(const double* U, const double* F, const double* previousU,
     for (int32_t l = 0; l < D::kWidth; ++l) o[l] = k[l] * o[l];
 }
 
-// Working arrays of beautyBlockLanes, index -1 holding the previous block's last input.
+// Working arrays of beautyCurveLanes, index -1 holding the previous block's last input.
 struct BeautyLaneScratch {
     static constexpr int32_t kSize = 129;
     double u0[kSize], u1[kSize], f0[kSize], f1[kSize];
 };
 
+// Beauty's curve over a block in lanes: o0[i], o1[i] for y0[i], y1[i] before the DC blocker
+// (dc_blocker_pair.h), which the chain runs for both channels together.
 template <class D, class F>
-void beautyBlockLanes(BeautyChannelState& channel, float R, const float* w, const float* k,
+void beautyCurveLanes(BeautyChannelState& channel, const float* w, const float* k,
                       const float* y0, const float* y1, float* o0, float* o1, int32_t n,
                       BeautyLaneScratch& s) {
     constexpr int32_t W = D::kWidth;
@@ -218,19 +220,4 @@ void beautyBlockLanes(BeautyChannelState& channel, float R, const float* w, cons
     }
     channel.previousInput = U1[n - 1];
     channel.previousIntegral = F1[n - 1];
-    // The DC blocker, in time order: o0[0], o1[0], o0[1], ...
-    float previousInput = channel.dcPreviousInput;
-    float previousOutput = channel.dcPreviousOutput;
-    for (i = 0; i < n; ++i) {
-        const float a = o0[i];
-        const float b = o1[i];
-        const float d0 = F::fma(R, previousOutput, a - previousInput);
-        const float d1 = F::fma(R, d0, b - a);
-        o0[i] = d0;
-        o1[i] = d1;
-        previousInput = b;
-        previousOutput = d1;
-    }
-    channel.dcPreviousInput = previousInput;
-    channel.dcPreviousOutput = previousOutput;
 }

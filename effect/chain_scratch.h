@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effect/beauty_engine.h"
+#include "effect/de_esser.h"
 #include "effect/half_band_filter.h"
 
 inline constexpr int32_t kChainBlock = 128;
@@ -28,6 +29,8 @@ struct alignas(32) ChainScratch {
         Track beast, beauty;      // each engine's host-rate output
     };
     std::array<Channel, 2> channels;
+    Track deEssHighL, deEssHighR;  // the de-esser's high bands
+    std::array<float, kChainBlock / DeEsser::kCycle + 1> deEssTargets;
     BeautyLaneScratch beautyLanes;  // shared: the channels run one after the other
 
     static float* block(WithHistory& buffer) { return buffer.data() + HalfBandFilter::kHistory; }

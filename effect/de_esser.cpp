@@ -73,7 +73,7 @@ float DeEsser::targetGain(float envelope, float thresholdDb) {
     const float ratio = std::clamp(1.0f + y * 0.125f, 1.0f, 3.0f);
     const float cut = y * ratio / (ratio + 1.0f);
     const float exponent = cut > kMaxCutDb ? kMaxCutExponent : cut * -0.05f;
-    return zar::math::powf(10.0f, exponent);
+    return zar::math::exp10f(exponent);
 }
 
 void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {

@@ -43,6 +43,13 @@ struct DeEsser {
     // state stays in registers across a block).
     template <class F>
     void step(bool active, float thresholdDb, float xL, float xR, float& yL, float& yR);
+    // step over a block: x in, y out (y may be x). high (n floats per channel) and targets
+    // (n / kCycle + 1 floats) are working space. The envelope runs first and the gain targets
+    // are computed apart from the sample loop, so their cost does not hold up the recursions;
+    // every value is computed as step computes it.
+    template <class F>
+    void block(bool active, float thresholdDb, const float* xL, const float* xR, float* yL, float* yR,
+               float* highL, float* highR, float* targets, int32_t n);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -59,6 +66,57 @@ float deEssSplitLow(DeEssSplit& f, float x) {
     f.z1 = f.z2 + F::fma(f.b1, x, -(f.a1 * low));
     f.z2 = z2;
     return low;
+}
+
+template <class F>
+void DeEsser::block(bool active, float threshold, const float* xL, const float* xR, float* yL,
+                    float* yR, float* highL, float* highR, float* targets, int32_t n) {
+    constexpr float kGlide = 0.125f;
+    DeEssSplit splitL = deEssSplit[0];
+    DeEssSplit splitR = deEssSplit[1];
+    float envelope = deEssEnvelope;
+    // Locals, so the attack-or-release choice becomes a select rather than a branch on noise.
+    const float attack = deEssAttack;
+    const float release = deEssRelease;
+    int32_t phase = deEssPhase;
+    int32_t count = 0;
+    // The split, and the envelope where each gain target is taken (inactive: the target is 1).
+    for (int32_t i = 0; i < n; ++i) {
+        const float lowL = deEssSplitLow<F>(splitL, xL[i]);
+        const float lowR = deEssSplitLow<F>(splitR, xR[i]);
+        highL[i] = xL[i] - lowL;
+        highR[i] = xR[i] - lowR;
+        yL[i] = lowL;
+        yR[i] = lowR;
+        if (active) {
+            const float level = std::max(std::fabs(highL[i]), std::fabs(highR[i]));
+            const float c = level > envelope ? attack : release;
+            envelope = envelope + c * (level - envelope);
+        } else {
+            envelope = 0.0f;
+        }
+        if (phase == 0) targets[count++] = envelope;
+        phase = phase == kCycle - 1 ? 0 : phase + 1;
+    }
+    deEssSplit[0] = splitL;
+    deEssSplit[1] = splitR;
+    deEssEnvelope = envelope;
+    for (int32_t m = 0; m < count; ++m) targets[m] = active ? targetGain(targets[m], threshold) : 1.0f;
+    // The gain glides to each target in turn; the bands sum back.
+    float gain = deEssGain;
+    float increment = deEssStep;
+    count = 0;
+    phase = deEssPhase;
+    for (int32_t i = 0; i < n; ++i) {
+        if (phase == 0) increment = (targets[count++] - gain) * kGlide;
+        phase = phase == kCycle - 1 ? 0 : phase + 1;
+        gain += increment;
+        yL[i] = F::fma(highL[i], gain, yL[i]);
+        yR[i] = F::fma(highR[i], gain, yR[i]);
+    }
+    deEssGain = gain;
+    deEssStep = increment;
+    deEssPhase = phase;
 }
 
 template <class F>

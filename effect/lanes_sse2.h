@@ -17,17 +17,44 @@
 
 namespace sse2_detail {
 
-// Lanes of a double sum where float(sum) may not be the correctly rounded fused result: the low
-// dword of a lane set when the sum sits on a halfway point, the whole lane when it is tiny.
+// Lanes of a double sum where float(sum) may not be the correctly rounded fused result, flagged
+// in one signed comparison per dword after a mask and an offset:
+//   low dword   the 29 bits a float drops are exactly the halfway pattern 0x10000000 (moved
+//               to INT_MIN; every other pattern lands above it)
+//   high dword  the magnitude's high word is 1 .. 0x380FFFFF: a sum that is not zero but below
+//               the smallest normal float (a sum is never a subnormal double: it is a float
+//               product plus a float)
 inline __m128i needsCare(__m128d sum) {
-    const __m128i bits = _mm_castpd_si128(sum);
-    const __m128i below = _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF);
-    const __m128i halfway = _mm_set_epi32(-1, 0x10000000, -1, 0x10000000);  // high dwords never match
-    const __m128i onHalfway = _mm_cmpeq_epi32(_mm_and_si128(bits, below), halfway);
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), sum);
-    const __m128d tiny = _mm_and_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(0x1p-126)),
-                                    _mm_cmpgt_pd(magnitude, _mm_setzero_pd()));
-    return _mm_or_si128(onHalfway, _mm_castpd_si128(tiny));
+    constexpr int32_t kMin = INT32_MIN;
+    const __m128i masked = _mm_and_si128(_mm_castpd_si128(sum),
+                                         _mm_set_epi32(0x7FFFFFFF, 0x1FFFFFFF, 0x7FFFFFFF, 0x1FFFFFFF));
+    const __m128i moved = _mm_add_epi32(masked, _mm_set_epi32(0x7FFFFFFF, 0x70000000, 0x7FFFFFFF, 0x70000000));
+    return _mm_cmpgt_epi32(_mm_set_epi32(kMin + 0x380FFFFF, kMin + 1, kMin + 0x380FFFFF, kMin + 1), moved);
+}
+
+// Lanes of a double sum on a halfway point between floats (the test above without the tiny one).
+inline __m128i onHalfway(__m128d sum) {
+    const __m128i masked = _mm_and_si128(_mm_castpd_si128(sum), _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF));
+    return _mm_cmpeq_epi32(masked, _mm_set_epi32(-1, 0x10000000, -1, 0x10000000));  // high dwords never match
+}
+
+// Whether every x[0 .. n-1] is zero or at least 2^-40 in magnitude (not-a-number is neither).
+inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
+    const __m128 limit = _mm_set1_ps(0x1p-40f);
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 bad = _mm_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeMask);
+        // not (v >= limit) and v != 0: the unordered comparison flags not-a-number too
+        bad = _mm_or_ps(bad, _mm_and_ps(_mm_cmpnge_ps(v, limit), _mm_cmpneq_ps(v, _mm_setzero_ps())));
+    }
+    bool ok = _mm_movemask_ps(bad) == 0;
+    for (; i < n; ++i) {
+        const float v = x[i] < 0.0f ? -x[i] : x[i];
+        ok = ok && (v >= 0x1p-40f || v == 0.0f);
+    }
+    return ok;
 }
 
 inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
@@ -71,46 +98,64 @@ struct Sse2Lanes {
     }
 
     // interpolateBlock's y0 (see half_band_filter.h) for eight outputs at a time: the inputs are
-    // widened once, each product is exact in double and each step's sum goes through float.
+    // widened once, each product is exact in double and each step's sum goes through float. A
+    // group where any step's sum needs care is done again output by output with exactFma.
+    //
+    // Sums below the smallest normal float need no test when every tap is zero or at least
+    // 2^-20 and every input zero or at least 2^-40 in magnitude: each product is then a multiple
+    // of 2^-106, and so is each sum, rounded or not (a multiple below 2^-82 fits a float exactly,
+    // and rounding a larger one keeps it a multiple), so a sum that is not zero is at least 2^-106.
     static void interpolate(const std::array<float, 32>& taps, const float* x, float* y0, int32_t n) {
         constexpr int32_t kHistory = 32;
         constexpr int32_t kLongest = 256;
         alignas(16) double wide[kHistory + kLongest];
-        int32_t i = 0;
         const int32_t vectorEnd = n < kLongest ? n : kLongest;
         for (int32_t j = -31; j < vectorEnd; ++j) wide[kHistory + j] = x[j];
-        for (; i + 8 <= vectorEnd; i += 8) {
-            const double* w = wide + kHistory + i;
+        bool tapsLarge = true;
+        for (const float t : taps) tapsLarge = tapsLarge && ((t < 0.0f ? -t : t) >= 0x1p-20f || t == 0.0f);
+        const double* w = wide + kHistory;
+        const int32_t end = tapsLarge && sse2_detail::noneBelow2PowMinus40(x - 31, vectorEnd + 31)
+                                ? interpolateGroups<false>(taps, w, x, y0, vectorEnd)
+                                : interpolateGroups<true>(taps, w, x, y0, vectorEnd);
+        exactOutputs(taps, x, y0, end, n);
+    }
+
+    // Groups of eight outputs from 0 up to n; returns where they stopped.
+    template <bool kTinySumsPossible>
+    static int32_t interpolateGroups(const std::array<float, 32>& taps, const double* wide, const float* x,
+                                     float* y0, int32_t n) {
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const double* w = wide + i;
             __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+            __m128i care = _mm_setzero_si128();
             for (int32_t k = 0; k < 32; ++k) {
                 const __m128d t = _mm_set1_pd(taps[k]);
-                __m128d next[4];
-                __m128i care = _mm_setzero_si128();
                 for (int q = 0; q < 4; ++q) {
-                    next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
-                    care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
-                }
-                if (sse2_detail::any(care)) [[unlikely]] {
-                    for (int q = 0; q < 4; ++q) {
-                        alignas(16) double lanes[2];
-                        _mm_store_pd(lanes, s[q]);
-                        for (int l = 0; l < 2; ++l)
-                            lanes[l] = zar::exactFma(taps[k], x[i + 2 * q + l - k], static_cast<float>(lanes[l]));
-                        s[q] = _mm_load_pd(lanes);
+                    const __m128d next = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
+                    if constexpr (kTinySumsPossible) {
+                        care = _mm_or_si128(care, sse2_detail::needsCare(next));
+                    } else {
+                        care = _mm_or_si128(care, sse2_detail::onHalfway(next));
                     }
-                    continue;
+                    s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next));
                 }
-                for (int q = 0; q < 4; ++q) s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next[q]));
             }
-            for (int q = 0; q < 4; ++q) {
-                const __m128 sum = _mm_cvtpd_ps(s[q]);
-                alignas(16) float lanes[4];
-                _mm_store_ps(lanes, _mm_add_ps(sum, sum));  // 2 x sum, exact
-                y0[i + 2 * q] = lanes[0];
-                y0[i + 2 * q + 1] = lanes[1];
+            if (sse2_detail::any(care)) [[unlikely]] {
+                exactOutputs(taps, x, y0, i, i + 8);
+                continue;
+            }
+            for (int q = 0; q < 4; q += 2) {
+                const __m128 sum = _mm_movelh_ps(_mm_cvtpd_ps(s[q]), _mm_cvtpd_ps(s[q + 1]));
+                _mm_storeu_ps(y0 + i + 2 * q, _mm_add_ps(sum, sum));  // 2 x sum, exact
             }
         }
-        for (; i < n; ++i) {
+        return i;
+    }
+
+    static void exactOutputs(const std::array<float, 32>& taps, const float* x, float* y0, int32_t begin,
+                             int32_t end) {
+        for (int32_t i = begin; i < end; ++i) {
             float sum = 0.0f;
             for (int32_t k = 0; k < 32; ++k) sum = zar::exactFma(taps[k], x[i - k], sum);
             y0[i] = 2.0f * sum;

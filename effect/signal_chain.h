@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "effect/chain_controls.h"
+#include "effect/dc_blocker_pair.h"
 #include "effect/output_mix.h"
 #include "effect/velvetron.h"
 
@@ -50,28 +51,38 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     rampTrack<F>(powerMix, controls.powerTarget, powerStep, s.powerMix.data(), n);
     rampTrack<F>(engineMix, controls.engineTarget, engineStep, s.engineMix.data(), n);
 
-    // De-esser, glow envelope and Flair: serial, both channels together, in one pass so that
-    // their recursions overlap. Local copies keep their states in registers.
+    // De-esser, glow envelope and Flair: serial, both channels together. Local copies keep their
+    // states in registers.
     ChainScratch::Channel& left = s.channels[0];
     ChainScratch::Channel& right = s.channels[1];
     float* zL = ChainScratch::block(left.conditioned);
     float* zR = ChainScratch::block(right.conditioned);
     {
-        DeEsser deEss = deEsser;
         FlairFilter flair = flairFilter;
         float glow = meters.glowEnvelope;
-        const bool deEssActive = controls.deessAmount > DeEsser::kActiveAbove;
-        const float threshold = DeEsser::thresholdDb(controls.deessAmount);
         const float glowAttack = meters.glowAttack;
         const float glowRelease = meters.glowRelease;
-        for (int32_t i = 0; i < n; ++i) {
-            float yL, yR;
-            deEss.step<F>(deEssActive, threshold, inL[i], inR[i], yL, yR);
+        const auto glowAndFlair = [&](int32_t i, float yL, float yR) {
             glow = Meters::glowStepWith<F>(glow, yL, yR, Meters::glowScale(s.driveGain[i], s.engineMix[i]),
                                            glowAttack, glowRelease);
             flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
+        };
+        if (controls.deessAmount > DeEsser::kActiveAbove) {
+            // The detector's gain targets are worked out apart from the recursions (see
+            // DeEsser::block); glow and Flair follow over its output.
+            deEsser.block<F>(true, DeEsser::thresholdDb(controls.deessAmount), inL, inR, zL, zR,
+                             s.deEssHighL.data(), s.deEssHighR.data(), s.deEssTargets.data(), n);
+            for (int32_t i = 0; i < n; ++i) glowAndFlair(i, zL[i], zR[i]);
+        } else {
+            // The de-esser only splits and sums back: one pass, so that the recursions overlap.
+            DeEsser deEss = deEsser;
+            for (int32_t i = 0; i < n; ++i) {
+                float yL, yR;
+                deEss.step<F>(false, 0.0f, inL[i], inR[i], yL, yR);
+                glowAndFlair(i, yL, yR);
+            }
+            deEsser = deEss;
         }
-        deEsser = deEss;
         flairFilter = flair;
         meters.glowEnvelope = glow;
     }
@@ -90,46 +101,73 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     const BeastSetTrack beastTrack{s.beastPreGain.data() + beastBegin, s.beastBias.data() + beastBegin,
                                    s.beastBiasTanh.data() + beastBegin,
                                    s.beastSlopeNorm.data() + beastBegin};
+    constexpr bool kBeautyLanes = requires { typename K::DoubleLanes; };
+    const bool beastRuns = beastEnd > beastBegin;
+    const bool beautyRuns = beautyEnd > beautyBegin;
+    const int32_t beastLength = beastEnd - beastBegin;
+    const int32_t beautyLength = beautyEnd - beautyBegin;
+    // Per channel: interpolation, then each engine's memoryless part.
     for (int ch = 0; ch < 2; ++ch) {
         ChainScratch::Channel& c = s.channels[ch];
         float* z = ChainScratch::block(c.conditioned);
         interpolators[ch].loadInterpolatorHistory(z);
         interpolateBlock<V>(interpolators[ch].taps, z, c.y0.data(), c.y1.data(), n);
         interpolators[ch].storeInterpolatorHistory(z, n);
-
+        if (beastRuns) {
+            beastSaturateBlock<V>(beastTrack, c.y0.data() + beastBegin, c.y1.data() + beastBegin,
+                                  ChainScratch::block(c.beastEven), ChainScratch::block(c.beastOdd),
+                                  beastLength);
+        }
+        if constexpr (kBeautyLanes) {
+            if (beautyRuns) {
+                beautyCurveLanes<typename K::DoubleLanes, F>(
+                    beautyState[ch], s.beautyDrive.data() + beautyBegin, s.beautyInverse.data() + beautyBegin,
+                    c.y0.data() + beautyBegin, c.y1.data() + beautyBegin, ChainScratch::block(c.beautyEven),
+                    ChainScratch::block(c.beautyOdd), beautyLength, s.beautyLanes);
+            }
+        }
+    }
+    // The DC blockers, both channels together.
+    if (beastRuns) {
+        dcBlockPair<F>(R, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
+                       {beastDcState[1].previousInput, beastDcState[1].previousOutput},
+                       ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
+                       ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
+    }
+    if constexpr (kBeautyLanes) {
+        if (beautyRuns) {
+            dcBlockPair<F>(R, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
+                           {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
+                           ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
+                           ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd),
+                           beautyLength);
+        }
+    }
+    // Per channel: decimation (Beauty sample by sample first where there are no double lanes).
+    for (int ch = 0; ch < 2; ++ch) {
+        ChainScratch::Channel& c = s.channels[ch];
         std::fill(c.beast.begin(), c.beast.begin() + n, 0.0f);
-        if (beastEnd > beastBegin) {
-            const int32_t m = beastEnd - beastBegin;
+        if (beastRuns) {
             float* even = ChainScratch::block(c.beastEven);
             float* odd = ChainScratch::block(c.beastOdd);
-            beastSaturateBlock<V>(beastTrack, c.y0.data() + beastBegin, c.y1.data() + beastBegin,
-                                  even, odd, m);
-            beastDcBlock<F>(beastDcState[ch], R, even, odd, m);
             HalfBandFilter& down = beastDecimators[ch];
             down.loadDecimatorHistory(even, odd);
-            decimateBlock<V>(down.taps, even, odd, c.beast.data() + beastBegin, m);
-            down.storeDecimatorHistory(even, odd, m);
+            decimateBlock<V>(down.taps, even, odd, c.beast.data() + beastBegin, beastLength);
+            down.storeDecimatorHistory(even, odd, beastLength);
         }
-
         std::fill(c.beauty.begin(), c.beauty.begin() + n, 0.0f);
-        if (beautyEnd > beautyBegin) {
-            const int32_t m = beautyEnd - beautyBegin;
+        if (beautyRuns) {
             float* even = ChainScratch::block(c.beautyEven);
             float* odd = ChainScratch::block(c.beautyOdd);
-            const float* w = s.beautyDrive.data() + beautyBegin;
-            const float* k = s.beautyInverse.data() + beautyBegin;
-            const float* y0 = c.y0.data() + beautyBegin;
-            const float* y1 = c.y1.data() + beautyBegin;
-            if constexpr (requires { typename K::DoubleLanes; }) {
-                beautyBlockLanes<typename K::DoubleLanes, F>(beautyState[ch], R, w, k, y0, y1, even,
-                                                             odd, m, s.beautyLanes);
-            } else {
-                beautyBlock<F>(beautyState[ch], R, w, k, y0, y1, even, odd, m);
+            if constexpr (!kBeautyLanes) {
+                beautyBlock<F>(beautyState[ch], R, s.beautyDrive.data() + beautyBegin,
+                               s.beautyInverse.data() + beautyBegin, c.y0.data() + beautyBegin,
+                               c.y1.data() + beautyBegin, even, odd, beautyLength);
             }
             HalfBandFilter& down = beautyDecimators[ch];
             down.loadDecimatorHistory(even, odd);
-            decimateBlock<V>(down.taps, even, odd, c.beauty.data() + beautyBegin, m);
-            down.storeDecimatorHistory(even, odd, m);
+            decimateBlock<V>(down.taps, even, odd, c.beauty.data() + beautyBegin, beautyLength);
+            down.storeDecimatorHistory(even, odd, beautyLength);
         }
     }
 

@@ -17,6 +17,9 @@ double expApprox(double x);
 // ln x for a positive finite x, relative error below fastBound.
 double logApprox(double x);
 
+// logApprox(10), for powers of ten that skip the logarithm (a test checks it on every build).
+inline constexpr double logApproxOfTen = 0x1.26bb1bbb55516p+1;
+
 // e^x for |x| < 700 with a relative error of about 2^-100.
 dd::Double2 expAccurate(dd::Double2 x);
 

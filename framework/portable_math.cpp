@@ -141,6 +141,22 @@ float powf(float x, float y) {
     return sign * positivePower(magnitude, y);
 }
 
+float exp10f(float y) {
+    // For these y powf goes straight to positivePower(10, y); this is its fast path with the
+    // logarithm as a constant, and powf itself where that path cannot decide.
+    constexpr float kSafeExponent = 30.0f;  // keeps y ln 10 inside positivePower's range checks
+    if (!(y < kSafeExponent && y > -kSafeExponent) || y == 0.0f) {
+        return powf(10.0f, y);
+    }
+    const double t = static_cast<double>(y) * kernels::logApproxOfTen;
+    const double bound = ((t < 0.0 ? -t : t) + 1.0) * kernels::fastBound;
+    float result;
+    if (roundsUnambiguously(kernels::expApprox(t), bound, result)) {
+        return result;
+    }
+    return powf(10.0f, y);
+}
+
 float tanhf(float x) {
     if (isNaN(x) || x == 0.0f) {
         return x;

@@ -13,6 +13,8 @@
 namespace zar::math {
 
 float powf(float x, float y);
+// powf(10, y), the same bits for every y, with the logarithm of 10 worked out beforehand.
+float exp10f(float y);
 float expf(float x);
 float logf(float x);
 float log10f(float x);

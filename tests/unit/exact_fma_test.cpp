@@ -160,3 +160,69 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
 }
 
 }  // namespace
+
+#if defined(__x86_64__)
+#include <array>
+#include <vector>
+
+#include "effect/lanes_sse2.h"
+
+namespace {
+
+using Lanes = Sse2Lanes<OwnFma>;
+
+// The four-lane emulation flags halfway and tiny sums with one comparison per dword: each hard
+// case in every lane, beside easy ones, gives the library's bits.
+TEST(ExactFmaLanes, MatchTheLibraryOnHardCasesInEveryLane) {
+    for (const auto& c : kFloatCases) {
+        for (int lane = 0; lane < 4; ++lane) {
+            alignas(16) float a[4] = {1.5f, -2.0f, 0.25f, 3.0f}, b[4] = {0.5f, 0.75f, -1.0f, 2.0f},
+                              s[4] = {1.0f, 0.0f, -0.5f, 4.0f}, got[4];
+            a[lane] = c.a;
+            b[lane] = c.b;
+            s[lane] = c.c;
+            Lanes::store(got, Lanes::fma(Lanes::load(a), Lanes::load(b), Lanes::load(s)));
+            for (int l = 0; l < 4; ++l)
+                EXPECT_TRUE(sameResult(got[l], std::fma(a[l], b[l], s[l]))) << c.what << ", lane " << l;
+        }
+    }
+}
+
+// The interpolator's own loop (sums kept in double, a group redone exactly when a step needs
+// care) against the chain of library fused multiply-adds: audio, a signal decaying into the
+// subnormal range, and inputs built to make products land on halfway points.
+TEST(ExactFmaLanes, InterpolatorMatchesTheLibraryChain) {
+    std::array<float, 32> taps{};
+    Bits bits;
+    for (float& t : taps) t = static_cast<float>(static_cast<int32_t>(bits.next() >> 40)) * 0x1p-26f;
+    // Output i with x[i] = 2^-30 and x[i-1] = 1 + 2^-12: the first step leaves 2^-60, the second
+    // adds a product exactly halfway between floats, and the double sum drops the 2^-60.
+    taps[0] = 0x1p-30f;
+    taps[1] = 1.0f + 0x1p-12f;
+    constexpr int32_t kLength = 128;
+    const auto signal = [&](int kind) {
+        std::vector<float> x(32 + kLength);
+        for (size_t i = 0; i < x.size(); ++i) {
+            const float noise = static_cast<float>(static_cast<int32_t>(bits.next() >> 32)) * 0x1p-31f;
+            if (kind == 0) x[i] = noise;
+            if (kind == 1) x[i] = noise * std::ldexp(1.0f, -100 - static_cast<int>(i / 4));
+            if (kind == 2) x[i] = i % 5 == 0 ? 0x1p-30f : (i % 5 == 4 ? 1.0f + 0x1p-12f : 0.0f);
+        }
+        return x;
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::vector<float> x = signal(kind);
+        for (const int32_t n : {kLength, 13, 8, 1}) {
+            std::vector<float> got(n);
+            Lanes::interpolate(taps, x.data() + 32, got.data(), n);
+            for (int32_t i = 0; i < n; ++i) {
+                float sum = 0.0f;
+                for (int k = 0; k < 32; ++k) sum = std::fma(taps[k], x[32 + i - k], sum);
+                ASSERT_TRUE(sameResult(got[i], 2.0f * sum)) << "signal " << kind << ", output " << i << " of " << n;
+            }
+        }
+    }
+}
+
+}  // namespace
+#endif

@@ -2,6 +2,8 @@
 // the same bits on every build (the sweep hashes are the same on x86-64, 64-bit and 32-bit ARM)
 // and with flush-to-zero on, as in the audio block.
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -111,6 +113,7 @@ struct FloatCase {
 
 const FloatCase floatCases[] = {
     {"powf(10, x)", decibelExponents, powTen, powTenReference, 0x53e3905a15078c04},
+    {"exp10f", decibelExponents, math::exp10f, powTenReference, 0x53e3905a15078c04},  // powf's bits
     {"expf", onePoleArguments, math::expf, expReference, 0x1801c1f4ddc88cda},
     {"logf", levelsAndNearOne, math::logf, logReference, 0xd701681023e03fac},
     {"log10f", levelsAndNearOne, math::log10f, log10Reference, 0xffb8b1f7b2f457c},
@@ -192,6 +195,24 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
 }
 
 // x^frames of the per-block meter decay, 1 - glowRelease raised to the skipped block length.
+// exp10f is powf(10, y) with the logarithm as a constant: the constant must be what logApprox
+// gives, and every exponent the de-esser can ask for (its cut, 0 to 12 dB, times -0.05) must give
+// powf's bits, as must the arguments beyond its own range.
+TEST(PortableMathPower, PowerOfTenIsPowfWithTheLogarithmBeforehand) {
+    EXPECT_EQ(zar::math::kernels::logApprox(10.0), zar::math::kernels::logApproxOfTen);
+    // Every 4099th float of that range here; all of them were checked once, natively.
+    int32_t mismatches = 0;
+    for (float m = 0x1p-149f; m <= 0.6f; m = stepUlps(m, 4099)) {
+        if (math::exp10f(-m) != math::powf(10.0f, -m)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float y : {0.0f, -0.0f, 29.9f, -29.9f, 30.0f, -30.0f, 38.5f, -45.0f, 100.0f, inf, -inf}) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(math::exp10f(y)), std::bit_cast<uint32_t>(math::powf(10.0f, y))) << y;
+    }
+    EXPECT_TRUE(std::isnan(math::exp10f(std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST(PortableMathPower, DecayPerBlockIsCorrectlyRounded) {
     RoundingTally tally;
     ResultHash hash;
