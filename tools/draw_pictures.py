@@ -9,7 +9,7 @@ program velvetron_bench. Writes PNG files into --out:
   harmonics.png            harmonics 2 to 9 of a 1 kHz sine at -12 dBFS, both engines
   flair-response.png       frequency response with Flair off and on, at 44.1 and 48 kHz
   de-ess-reduction.png     gain reduction on sibilant noise against De-Ess
-  de-ess-spectrogram.png   the demo's "s" and "sh" before and after "Tame & Glow"
+  de-ess-sibilants.png   the demo's "s" and "sh" before and after "Tame & Glow"
   cost.png                 cost per stereo frame of each setting, and asleep
 
 usage: draw_pictures.py --renderer PATH --demo-material PATH --bench PATH --out DIR [--quick]
@@ -36,7 +36,7 @@ PICTURES = [
     "harmonics.png",
     "flair-response.png",
     "de-ess-reduction.png",
-    "de-ess-spectrogram.png",
+    "de-ess-sibilants.png",
     "cost.png",
 ]
 ENGINES = ["Beast", "Beauty"]
@@ -290,7 +290,7 @@ def draw_de_ess_reduction(renderer, path, quick):
     finish(figure, path)
 
 
-def draw_de_ess_spectrogram(renderer, demo_material, scratch, path):
+def draw_de_ess_sibilants(renderer, demo_material, scratch, path):
     dry_path = os.path.join(scratch, "demo-dry.wav")
     subprocess.run([demo_material, dry_path], check=True)
     dry, rate = read_wav(dry_path)
@@ -406,7 +406,7 @@ def main():
         draw_harmonics(renderer, out("harmonics.png"), args.quick)
         draw_flair_response(renderer, out("flair-response.png"), args.quick)
         draw_de_ess_reduction(renderer, out("de-ess-reduction.png"), args.quick)
-        draw_de_ess_spectrogram(renderer, args.demo_material, scratch, out("de-ess-spectrogram.png"))
+        draw_de_ess_sibilants(renderer, args.demo_material, scratch, out("de-ess-sibilants.png"))
         draw_cost(args.bench, scratch, out("cost.png"), args.quick)
     missing = [name for name in PICTURES if not os.path.isfile(os.path.join(args.out, name))]
     if missing:

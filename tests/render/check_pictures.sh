@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
   echo "FAIL: draw_pictures.py failed"
   exit 1
 }
-for picture in transfer-curves harmonics flair-response de-ess-reduction de-ess-spectrogram cost; do
+for picture in transfer-curves harmonics flair-response de-ess-reduction de-ess-sibilants cost; do
   file="$work/$picture.png"
   if [ ! -s "$file" ] || [ "$(head -c 4 "$file" | tail -c 3)" != PNG ]; then
     echo "FAIL: $picture.png was not drawn"
