@@ -177,6 +177,12 @@ struct Reading {
     std::vector<std::vector<float>> meters;  // per block: plain readouts in parameter order
 };
 
+// Frames in the scenario's block number `block`, which starts at frame `start`.
+inline size_t blockLength(const Scenario& s, int block, size_t start) {
+    const auto length = static_cast<size_t>(s.blockSizes[static_cast<size_t>(block) % s.blockSizes.size()]);
+    return std::min(length, s.frames - start);
+}
+
 // The VST 2.4 library on the same scenario. Mono input goes to both channels.
 inline Reading runVst(const Scenario& s, const std::vector<float>& inL,
                       const std::vector<float>& inR) {
@@ -218,9 +224,7 @@ inline Reading runVst(const Scenario& s, const std::vector<float>& inL,
     size_t start = 0;
     for (int block = 0; start < s.frames; ++block) {
         apply(block);
-        const size_t n = std::min<size_t>(
-            static_cast<size_t>(s.blockSizes[static_cast<size_t>(block) % s.blockSizes.size()]),
-            s.frames - start);
+        const size_t n = blockLength(s, block, start);
         std::vector<float> l(inL.begin() + start, inL.begin() + start + n);
         std::vector<float> rr(inR.begin() + start, inR.begin() + start + n);
         std::vector<float> ol(n), orr(n);
@@ -283,9 +287,7 @@ inline Reading runLv2(const Scenario& s, Lv2Side& lv2, std::vector<float> inL,
     size_t start = 0;
     for (int block = 0; start < s.frames; ++block) {
         apply(block);
-        const size_t n = std::min<size_t>(
-            static_cast<size_t>(s.blockSizes[static_cast<size_t>(block) % s.blockSizes.size()]),
-            s.frames - start);
+        const size_t n = blockLength(s, block, start);
         connectAudio(start);
         d.run(lv2.handle, static_cast<uint32_t>(n));
         EXPECT_EQ(latency, 31.0f);

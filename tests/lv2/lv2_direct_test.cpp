@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "lv2_library.h"
 #include "host/lv2/plugin_uris.h"
 #include "lv2_comparison.h"
 
@@ -16,15 +17,7 @@ using lv2test::Event;
 using lv2test::Scenario;
 using lv2test::Variant;
 
-const LV2_Descriptor* descriptor(uint32_t index) {
-    using Entry = const LV2_Descriptor* (*)(uint32_t);
-    static const Entry entry = [] {
-        void* library = dlopen(VELVETRON_LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        return library != nullptr ? reinterpret_cast<Entry>(dlsym(library, "lv2_descriptor"))
-                                  : Entry{nullptr};
-    }();
-    return entry != nullptr ? entry(index) : nullptr;
-}
+using lv2test::descriptor;
 
 const LV2_Descriptor* descriptorOf(Variant variant) {
     return descriptor(variant == Variant::Stereo ? 0 : 1);

@@ -12,6 +12,7 @@
 
 #include <lv2/core/lv2.h>
 
+#include "lv2_library.h"
 #include "common/heap_counter.h"
 #include "host/fp_mode.h"
 #include "host/lv2/port_layout.h"
@@ -25,15 +26,7 @@ constexpr int32_t kParameters = 8;  // Velvetron's; the port numbers below follo
 // Control ports in parameter order: output, drive, flair, deess, power, glow, vu, engine.
 constexpr int kDrive = 1, kFlair = 2, kPower = 4, kEngine = 7;
 
-const LV2_Descriptor* descriptor(uint32_t index) {
-    using Entry = const LV2_Descriptor* (*)(uint32_t);
-    static const Entry entry = [] {
-        void* library = dlopen(VELVETRON_LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        return library != nullptr ? reinterpret_cast<Entry>(dlsym(library, "lv2_descriptor"))
-                                  : Entry{nullptr};
-    }();
-    return entry != nullptr ? entry(index) : nullptr;
-}
+using lv2test::descriptor;
 
 struct Plug {
     Variant variant;
