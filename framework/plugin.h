@@ -104,6 +104,9 @@ public:
     ChunkView getChunk();
     bool setChunk(const void* data, size_t size);
 
+    // Switching on (control thread, audio stopped): prepares if the settings changed and starts
+    // from a clean state with an empty MIDI queue.
+    void resume();
     // Audio entry (audio thread) and MIDI queue (control thread, before the block).
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
     // Appends one message (negative offsets become 0, length from the status byte); false when
@@ -152,6 +155,7 @@ private:
     float restoredValue(int32_t index, float plain, float normalised) const;
     size_t chunkCapacity() const;
     size_t writeChunk(uint8_t* out);
+    void prepareIfNeeded();
     void sortAndBoundMidi(int32_t numFrames);
 
     std::array<ParameterSpec, kMaxParameters> parameters{};

@@ -34,10 +34,8 @@ void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
     if (numFrames < 1) return;
     const host::ScopedFlushToZero flushToZero;
 
-    if (!prepared) {
-        prepare(sampleRate, maxBlockSize > 0 ? maxBlockSize : numFrames);
-        prepared = true;
-    }
+    if (maxBlockSize < 1) maxBlockSize = numFrames;
+    prepareIfNeeded();
     if (resetRequested.exchange(false, std::memory_order_acq_rel)) reset();
     maxBlockSize = std::max(maxBlockSize, numFrames);
     sortAndBoundMidi(numFrames);

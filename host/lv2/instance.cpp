@@ -88,16 +88,10 @@ void Instance::connect(uint32_t port, void* data) {
 }
 
 void Instance::activate() {
-    zar::Plugin& plugin = *effect;
-    if (!plugin.prepared) {
-        plugin.prepare(plugin.sampleRate, plugin.maxBlockSize);
-        plugin.prepared = true;
-    }
-    plugin.reset();
-    plugin.numMidiEvents = 0;
+    effect->resume();
     // The controls are only readable in run: the first block after switching on starts from a
     // reset that sees them.
-    plugin.resetRequested.store(true, std::memory_order_release);
+    effect->resetRequested.store(true, std::memory_order_release);
 }
 
 void Instance::applyControls() {

@@ -24,20 +24,14 @@ intptr_t setBlockSize(zar::Plugin& effect, intptr_t size) {
 // Switching on prepares if the settings changed and always starts from a clean state. A pending
 // reset request is left for the audio entry, which serves it before the next block.
 intptr_t mainsChanged(zar::Plugin& effect, intptr_t on) {
-    if (on == 0) return 0;
-    if (!effect.prepared) {
-        effect.prepare(effect.sampleRate, effect.maxBlockSize);
-        effect.prepared = true;
-    }
-    effect.reset();
-    effect.numMidiEvents = 0;
+    if (on != 0) effect.resume();
     return 0;
 }
 
 intptr_t getChunk(zar::Plugin& effect, void** data) {
     if (data == nullptr) return 0;
-    // The bytes stay put until several more chunks have been asked for, long enough for a host
-    // thread to copy them while another asks again.
+    // The bytes stay put until the same thread asks again, so a host thread can copy them while
+    // another asks.
     const zar::ChunkView chunk = effect.getChunk();
     if (chunk.data == nullptr) return 0;
     *data = const_cast<uint8_t*>(chunk.data);
