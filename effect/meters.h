@@ -46,14 +46,8 @@ struct Meters {
     static float glowScale(float driveGain, float engineMix) {
         return engineMix < 0.5f ? driveGain : beautyDrive(driveGain) * 0.325f;
     }
-    static float glowStep(float envelope, float yL, float yR, float scale, float attack,
-                          float release) {
-        const float level = std::max(std::fabs(yL), std::fabs(yR)) * scale;
-        const float c = level > envelope ? attack : release;
-        return std::fma(c, level - envelope, envelope);
-    }
-
-    // glowStep with the kernel's fused multiply-add.
+    // One step of the glow envelope: attack while the level rises above it, else release, with
+    // the kernel's fused multiply-add.
     template <class F>
     static float glowStepWith(float envelope, float yL, float yR, float scale, float attack,
                               float release) {
