@@ -1,7 +1,6 @@
-// Both clones of a ZAR_FMA_CLONES function give the same bits. The x86-64 suite runs once on the
-// real processor (FMA clone where it has FMA) and once under qemu as a baseline x86-64 without FMA
-// (the other clone, with the C library's fma), and the ARM builds have FMA instructions; every
-// run must reproduce the same hash.
+// std::fma gives the same bits everywhere: the C library's on x86-64 (run once on the real
+// processor and once under qemu as a baseline x86-64 without FMA), the instruction on the ARM
+// builds; every run must reproduce the same hash.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -9,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/fma_clones.h"
-
 namespace {
 
 // Products whose rounding the fused operation skips, so fused and unfused results differ.
-ZAR_FMA_CLONES std::uint64_t fusedArithmeticHash() {
+std::uint64_t fusedArithmeticHash() {
     std::uint64_t hash = 0xcbf29ce484222325u;
     std::uint32_t seed = 12345;
     const auto next = [&seed] {
@@ -38,13 +35,13 @@ ZAR_FMA_CLONES std::uint64_t fusedArithmeticHash() {
     return hash;
 }
 
-TEST(FmaClones, GiveTheSameBitsWithAndWithoutTheInstruction) {
+TEST(FusedMultiplyAdd, GiveTheSameBitsWithAndWithoutTheInstruction) {
     EXPECT_EQ(fusedArithmeticHash(), 0x3b6afee0f5d8feebu) << std::hex << "0x" << fusedArithmeticHash();
 }
 
 #if defined(__x86_64__)
 // The run without FMA must really lack it, or it proves nothing.
-TEST(FmaClones, ProcessorMatchesTheRunsExpectation) {
+TEST(FusedMultiplyAdd, ProcessorMatchesTheRunsExpectation) {
     const char* expectNoFma = std::getenv("VELVETRON_EXPECT_NO_FMA");
     if (expectNoFma == nullptr) {
         GTEST_SKIP() << "FMA instructions: " << (__builtin_cpu_supports("fma") ? "yes" : "no");
