@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "host/vst/vst_abi.h"
@@ -27,9 +28,12 @@ namespace {
 using EntryPoint = vst::AEffect* (*)(vst::HostCallback);
 
 // glibc's loader keeps a little bookkeeping of its own from each of the first loads of a
-// library (112 bytes for each of the first six on x86-64, a bare dlopen and dlclose alike).
+// library (112 bytes for each of the first six on x86-64, a bare dlopen and dlclose alike; on
+// armhf under qemu it has been seen to settle later). That bookkeeping is bounded, a leak of
+// ours is paid on every cycle: so the heap must come to rest in one of a few measured windows.
 constexpr int kSettlingCycles = 10;
-constexpr int kMeasuredCycles = 25;
+constexpr int kCyclesPerWindow = 25;
+constexpr int kWindows = 4;
 
 // Bytes the process has allocated and not freed. AddressSanitizer brings its own allocator, so
 // there it is asked instead of the C library.
@@ -75,11 +79,17 @@ void loadUseAndUnload() {
 
 TEST(LoadUnload, RepeatedRescansGiveBackTheHeap) {
     for (int i = 0; i < kSettlingCycles; ++i) ASSERT_NO_FATAL_FAILURE(loadUseAndUnload());
-    const size_t before = heapInUse();
-    for (int i = 0; i < kMeasuredCycles; ++i) ASSERT_NO_FATAL_FAILURE(loadUseAndUnload());
-    const size_t after = heapInUse();
-    EXPECT_EQ(after, before) << kMeasuredCycles << " cycles kept "
-                             << static_cast<long long>(after - before) << " bytes";
+    std::string kept;
+    for (int window = 0; window < kWindows; ++window) {
+        const size_t before = heapInUse();
+        for (int i = 0; i < kCyclesPerWindow; ++i) ASSERT_NO_FATAL_FAILURE(loadUseAndUnload());
+        const size_t after = heapInUse();
+        if (after == before) return;
+        kept.push_back(' ');
+        kept.append(std::to_string(static_cast<long long>(after - before)));
+    }
+    ADD_FAILURE() << "the heap never came to rest: each window of " << kCyclesPerWindow
+                  << " cycles kept these bytes:" << kept;
 }
 
 }  // namespace
