@@ -30,7 +30,7 @@ struct alignas(32) ChainScratch {
     };
     std::array<Channel, 2> channels;
     Track deEssHighL, deEssHighR;  // the de-esser's high bands
-    std::array<float, kChainBlock / DeEsser::kCycle + 1> deEssTargets;
+    Track deEssGains;              // the detector's envelope, then gain targets
     BeautyLaneScratch beautyLanes;  // shared: the channels run one after the other
 
     static float* block(WithHistory& buffer) { return buffer.data() + HalfBandFilter::kHistory; }

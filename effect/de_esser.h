@@ -43,13 +43,15 @@ struct DeEsser {
     // state stays in registers across a block).
     template <class F>
     void step(bool active, float thresholdDb, float xL, float xR, float& yL, float& yR);
-    // step over a block: x in, y out (y may be x). high (n floats per channel) and targets
-    // (n / kCycle + 1 floats) are working space. The envelope runs first and the gain targets
-    // are computed apart from the sample loop, so their cost does not hold up the recursions;
-    // every value is computed as step computes it.
-    template <class F>
-    void block(bool active, float thresholdDb, const float* xL, const float* xR, float* yL, float* yR,
-               float* highL, float* highR, float* targets, int32_t n);
+    // The active detector over a block: x in, each sample's output handed on in order to
+    // sink(i, yL, yR). low and high (n floats per channel) and gains (n floats) are working
+    // space; low may be the array the sink writes, as low[i] is read before sink(i) runs. The
+    // split and envelope run some samples ahead of the gain glide and the sink, in the same loop,
+    // so that the serial recursions of both overlap; the gain targets of what ran ahead are
+    // worked out between segments, off the recursions' way. Every value is computed as step computes it.
+    template <class F, class Sink>
+    void block(float thresholdDb, const float* xL, const float* xR, float* lowL, float* lowR,
+               float* highL, float* highR, float* gains, int32_t n, Sink&& sink);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -68,9 +70,12 @@ float deEssSplitLow(DeEssSplit& f, float x) {
     return low;
 }
 
-template <class F>
-void DeEsser::block(bool active, float threshold, const float* xL, const float* xR, float* yL,
-                    float* yR, float* highL, float* highR, float* targets, int32_t n) {
+template <class F, class Sink>
+void DeEsser::block(float threshold, const float* xL, const float* xR, float* lowL, float* lowR,
+                    float* highL, float* highR, float* gains, int32_t n, Sink&& sink) {
+    constexpr int32_t kSegment = 16;
+    constexpr int32_t kLead = 16;  // how far the split and envelope run ahead
+    static_assert(kLead >= kSegment, "a segment's gain targets must be known before it is summed");
     constexpr float kGlide = 0.125f;
     DeEssSplit splitL = deEssSplit[0];
     DeEssSplit splitR = deEssSplit[1];
@@ -78,42 +83,58 @@ void DeEsser::block(bool active, float threshold, const float* xL, const float* 
     // Locals, so the attack-or-release choice becomes a select rather than a branch on noise.
     const float attack = deEssAttack;
     const float release = deEssRelease;
+    float gain = deEssGain;
+    float increment = deEssStep;
     int32_t phase = deEssPhase;
-    int32_t count = 0;
-    // The split, and the envelope where each gain target is taken (inactive: the target is 1).
-    for (int32_t i = 0; i < n; ++i) {
-        const float lowL = deEssSplitLow<F>(splitL, xL[i]);
-        const float lowR = deEssSplitLow<F>(splitR, xR[i]);
-        highL[i] = xL[i] - lowL;
-        highR[i] = xR[i] - lowR;
-        yL[i] = lowL;
-        yR[i] = lowR;
-        if (active) {
-            const float level = std::max(std::fabs(highL[i]), std::fabs(highR[i]));
-            const float c = level > envelope ? attack : release;
-            envelope = envelope + c * (level - envelope);
-        } else {
-            envelope = 0.0f;
-        }
-        if (phase == 0) targets[count++] = envelope;
+    // Samples first, first + kCycle, ... take a new gain target.
+    const int32_t first = (kCycle - deEssPhase) % kCycle;
+
+    // Ahead: the split, and the envelope kept where a target will be taken.
+    const auto splitAndDetect = [&](int32_t i) {
+        const float lowLi = deEssSplitLow<F>(splitL, xL[i]);
+        const float lowRi = deEssSplitLow<F>(splitR, xR[i]);
+        const float highLi = xL[i] - lowLi;
+        const float highRi = xR[i] - lowRi;
+        lowL[i] = lowLi;
+        lowR[i] = lowRi;
+        highL[i] = highLi;
+        highR[i] = highRi;
+        const float level = std::max(std::fabs(highLi), std::fabs(highRi));
+        const float c = level > envelope ? attack : release;
+        envelope = envelope + c * (level - envelope);
+        gains[i] = envelope;
+    };
+    const auto targetsFrom = [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin + ((first - begin) % kCycle + kCycle) % kCycle; i < end; i += kCycle)
+            gains[i] = targetGain(gains[i], threshold);
+    };
+    // Behind: the gain glides to each target in turn and the bands sum back.
+    const auto glideAndSum = [&](int32_t i) {
+        if (phase == 0) increment = (gains[i] - gain) * kGlide;
         phase = phase == kCycle - 1 ? 0 : phase + 1;
+        gain += increment;
+        sink(i, F::fma(highL[i], gain, lowL[i]), F::fma(highR[i], gain, lowR[i]));
+    };
+
+    int32_t ahead = std::min(kLead, n);
+    for (int32_t i = 0; i < ahead; ++i) splitAndDetect(i);
+    targetsFrom(0, ahead);
+    for (int32_t done = 0; done < n;) {
+        const int32_t end = std::min(done + kSegment, n);
+        const int32_t aheadEnd = std::min(ahead + kSegment, n);
+        const int32_t both = aheadEnd - ahead;
+        for (int32_t j = 0; j < both; ++j) {
+            splitAndDetect(ahead + j);
+            glideAndSum(done + j);
+        }
+        for (int32_t i = done + both; i < end; ++i) glideAndSum(i);
+        targetsFrom(ahead, aheadEnd);
+        done = end;
+        ahead = aheadEnd;
     }
     deEssSplit[0] = splitL;
     deEssSplit[1] = splitR;
     deEssEnvelope = envelope;
-    for (int32_t m = 0; m < count; ++m) targets[m] = active ? targetGain(targets[m], threshold) : 1.0f;
-    // The gain glides to each target in turn; the bands sum back.
-    float gain = deEssGain;
-    float increment = deEssStep;
-    count = 0;
-    phase = deEssPhase;
-    for (int32_t i = 0; i < n; ++i) {
-        if (phase == 0) increment = (targets[count++] - gain) * kGlide;
-        phase = phase == kCycle - 1 ? 0 : phase + 1;
-        gain += increment;
-        yL[i] = F::fma(highL[i], gain, yL[i]);
-        yR[i] = F::fma(highR[i], gain, yR[i]);
-    }
     deEssGain = gain;
     deEssStep = increment;
     deEssPhase = phase;

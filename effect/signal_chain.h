@@ -68,11 +68,11 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
         };
         if (controls.deessAmount > DeEsser::kActiveAbove) {
-            // The detector's gain targets are worked out apart from the recursions (see
-            // DeEsser::block); glow and Flair follow over its output.
-            deEsser.block<F>(true, DeEsser::thresholdDb(controls.deessAmount), inL, inR, zL, zR,
-                             s.deEssHighL.data(), s.deEssHighR.data(), s.deEssTargets.data(), n);
-            for (int32_t i = 0; i < n; ++i) glowAndFlair(i, zL[i], zR[i]);
+            // Glow and Flair follow the de-esser sample by sample, a segment behind its
+            // detector (see DeEsser::block).
+            deEsser.block<F>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, zL, zR,
+                             s.deEssHighL.data(), s.deEssHighR.data(), s.deEssGains.data(), n,
+                             glowAndFlair);
         } else {
             // The de-esser only splits and sums back: one pass, so that the recursions overlap.
             DeEsser deEss = deEsser;

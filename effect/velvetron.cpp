@@ -133,16 +133,16 @@ void Velvetron::reset() {
     idleSleep.reset();
 }
 
-Velvetron::BlockControls Velvetron::readControls() const {
+Velvetron::BlockControls Velvetron::readControls() {
     BlockControls controls{};
-    const float driveDb = plainValue(kDrive);
-    controls.driveTarget = decibelsToGain(driveDb);
-    controls.outputTarget = decibelsToGain(plainValue(kOutput));
+    const LevelTargets::Values& levels = levelTargets.of(plainValue(kDrive), plainValue(kOutput));
+    controls.driveTarget = levels.driveTarget;
+    controls.outputTarget = levels.outputTarget;
     controls.flairTarget = discreteValue(kFlair) != 0 ? 1.0f : 0.0f;
     controls.powerTarget = discreteValue(kPower) != 0 ? 1.0f : 0.0f;
     controls.engineTarget = static_cast<float>(discreteValue(kEngine));
     controls.deessAmount = plainValue(kDeess);
-    controls.beastTargets = beastTargets(driveDb);
+    controls.beastTargets = levels.beastTargets;
     return controls;
 }
 

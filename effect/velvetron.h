@@ -17,6 +17,7 @@
 #include "effect/flair_filter.h"
 #include "effect/half_band_filter.h"
 #include "effect/idle_sleep.h"
+#include "effect/level_targets.h"
 #include "effect/meters.h"
 #include "framework/plugin.h"
 
@@ -53,7 +54,7 @@ private:
     void declareParameters();
     void declarePresets();
 
-    BlockControls readControls() const;
+    BlockControls readControls();
 
     // The block-staged chain (signal_chain.h), instantiated once per kernel set in the
     // chain_kernel_*.cpp files, each compiled for its processor.
@@ -87,6 +88,7 @@ private:
     ControlCells currentCells() const;
 
     ChainKernelSet chainKernelSet = ChainKernelSet::Baseline;
+    LevelTargets levelTargets;
 
     // ---- signal state ----
     double lastGoodRate = 44100.0;
