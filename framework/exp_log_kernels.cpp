@@ -68,26 +68,50 @@ Decomposed decompose(double x) {
 
 }  // namespace
 
+// The polynomials are evaluated in Estrin's scheme: pairs of terms first, then powers of the
+// argument joining them, so the dependent chain is a few operations long instead of a dozen
+// (the de-esser's gain targets wait on these). Its rounding errors stay far inside fastBound.
 double expApprox(double x) {
     const double k = dd::nearestInteger(x * inverseLn2);
     const double r = (x - k * ln2Hi) - k * ln2Mid;
-    double p = inverseFactorials[13];
-    for (int n = 12; n >= 0; --n) {
-        p = p * r + inverseFactorials[n];
-    }
+    const auto& c = inverseFactorials;
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    const double p01 = c[0] + c[1] * r;
+    const double p23 = c[2] + c[3] * r;
+    const double p45 = c[4] + c[5] * r;
+    const double p67 = c[6] + c[7] * r;
+    const double p89 = c[8] + c[9] * r;
+    const double p1011 = c[10] + c[11] * r;
+    const double p1213 = c[12] + c[13] * r;
+    const double p0to3 = p01 + p23 * r2;
+    const double p4to7 = p45 + p67 * r2;
+    const double p8to11 = p89 + p1011 * r2;
+    const double p0to7 = p0to3 + p4to7 * r4;
+    const double p8to13 = p8to11 + p1213 * r4;
+    const double p = p0to7 + p8to13 * r8;
     return dd::scaleByPowerOfTwo(p, static_cast<int>(k));
 }
 
 double logApprox(double x) {
     const auto [m, e] = decompose(x);
     const double s = (m - 1.0) / (m + 1.0);
-    const double s2 = s * s;
-    // Sum of s^(2j) / (2j + 3) for j = 0..10; the omitted terms are below 2^-59 of the result.
-    double p = 1.0 / 23.0;
-    for (int n = 21; n >= 3; n -= 2) {
-        p = p * s2 + 1.0 / n;
-    }
-    const double lnM = 2.0 * s + 2.0 * (s * s2 * p);
+    const double z = s * s;
+    // Sum of z^j / (2j + 3) for j = 0..10; the omitted terms are below 2^-59 of the result.
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    const double z8 = z4 * z4;
+    const double p01 = 1.0 / 3.0 + (1.0 / 5.0) * z;
+    const double p23 = 1.0 / 7.0 + (1.0 / 9.0) * z;
+    const double p45 = 1.0 / 11.0 + (1.0 / 13.0) * z;
+    const double p67 = 1.0 / 15.0 + (1.0 / 17.0) * z;
+    const double p89 = 1.0 / 19.0 + (1.0 / 21.0) * z;
+    const double p0to3 = p01 + p23 * z2;
+    const double p4to7 = p45 + p67 * z2;
+    const double p8to10 = p89 + (1.0 / 23.0) * z2;
+    const double p = (p0to3 + p4to7 * z4) + p8to10 * z8;
+    const double lnM = 2.0 * s + 2.0 * (s * z * p);
     const double ek = static_cast<double>(e);
     return ek * ln2Hi + (lnM + ek * ln2Mid);
 }
