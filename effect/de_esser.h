@@ -38,6 +38,8 @@ struct DeEsser {
     static float thresholdDb(float amount);
     // Gain for an envelope level against a threshold (the target the glide heads for).
     static float targetGain(float envelope, float thresholdDb);
+    // The same for two envelopes at once (the double steps of the math in two lanes).
+    static void targetGains(const float (&envelopes)[2], float thresholdDb, float (&gains)[2]);
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
     // The same with the kernel's fused multiply-add (the chain runs it on a local copy, so the
     // state stays in registers across a block).
@@ -105,8 +107,14 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         gains[i] = envelope;
     };
     const auto targetsFrom = [&](int32_t begin, int32_t end) {
-        for (int32_t i = begin + ((first - begin) % kCycle + kCycle) % kCycle; i < end; i += kCycle)
-            gains[i] = targetGain(gains[i], threshold);
+        int32_t i = begin + ((first - begin) % kCycle + kCycle) % kCycle;
+        for (; i + kCycle < end; i += 2 * kCycle) {
+            float pair[2];
+            targetGains({gains[i], gains[i + kCycle]}, threshold, pair);
+            gains[i] = pair[0];
+            gains[i + kCycle] = pair[1];
+        }
+        if (i < end) gains[i] = targetGain(gains[i], threshold);
     };
     // Behind: the gain glides to each target in turn and the bands sum back.
     const auto glideAndSum = [&](int32_t i) {

@@ -52,6 +52,13 @@ bool logOfSpecialValue(float x, float& result) {
     return true;
 }
 
+// Where exp10f takes powf's fast path itself: y = 0 and exponents so large that y ln 10 may
+// reach positivePower's range checks go to powf.
+bool onExp10FastPath(float y) {
+    constexpr float kSafeExponent = 30.0f;
+    return y < kSafeExponent && y > -kSafeExponent && y != 0.0f;
+}
+
 // x^y for a positive finite x other than 1 and a finite y.
 float positivePower(float x, float y) {
     const double yd = y;
@@ -144,8 +151,7 @@ float powf(float x, float y) {
 float exp10f(float y) {
     // For these y powf goes straight to positivePower(10, y); this is its fast path with the
     // logarithm as a constant, and powf itself where that path cannot decide.
-    constexpr float kSafeExponent = 30.0f;  // keeps y ln 10 inside positivePower's range checks
-    if (!(y < kSafeExponent && y > -kSafeExponent) || y == 0.0f) {
+    if (!onExp10FastPath(y)) {
         return powf(10.0f, y);
     }
     const double t = static_cast<double>(y) * kernels::logApproxOfTen;
@@ -155,6 +161,33 @@ float exp10f(float y) {
         return result;
     }
     return powf(10.0f, y);
+}
+
+void log10f(const float (&x)[2], float (&y)[2]) {
+    float special;
+    if (logOfSpecialValue(x[0], special) || logOfSpecialValue(x[1], special)) {
+        y[0] = log10f(x[0]);
+        y[1] = log10f(x[1]);
+        return;
+    }
+    const kernels::DoubleLanes2 v = kernels::logApprox(kernels::DoubleLanes2{x[0], x[1]}) * inverseLn10.hi;
+    for (int l = 0; l < 2; ++l) {
+        if (!roundsUnambiguously(v[l], kernels::fastBound, y[l])) y[l] = log10f(x[l]);
+    }
+}
+
+void exp10f(const float (&x)[2], float (&y)[2]) {
+    if (!onExp10FastPath(x[0]) || !onExp10FastPath(x[1])) {
+        y[0] = exp10f(x[0]);
+        y[1] = exp10f(x[1]);
+        return;
+    }
+    const kernels::DoubleLanes2 t = kernels::DoubleLanes2{x[0], x[1]} * kernels::logApproxOfTen;
+    const kernels::DoubleLanes2 e = kernels::expApprox(t);
+    for (int l = 0; l < 2; ++l) {
+        const double bound = ((t[l] < 0.0 ? -t[l] : t[l]) + 1.0) * kernels::fastBound;
+        if (!roundsUnambiguously(e[l], bound, y[l])) y[l] = exp10f(x[l]);
+    }
 }
 
 float tanhf(float x) {

@@ -194,6 +194,43 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
     EXPECT_LT(worst, zar::math::kernels::fastBound / 16);
 }
 
+// The two-lane forms give each lane the single function's bits, whatever its neighbour: a lane
+// the fast path cannot decide, or a special value, must not change the other.
+TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> logArguments = floatsBetween(0x1p-149f, 3e38f, 300007);
+    for (const float x : {1.0f, 10.0f, 1e-6f, 0.0f, -0.0f, -1.0f, inf, nan}) logArguments.push_back(x);
+    std::vector<float> powerArguments = floatsBetween(0x1p-149f, 45.0f, 100003);
+    for (size_t i = 0, n = powerArguments.size(); i < n; ++i) powerArguments.push_back(-powerArguments[i]);
+    for (const float y : {0.0f, -0.0f, 29.9f, -30.0f, 38.5f, inf, -inf, nan}) powerArguments.push_back(y);
+
+    struct Case {
+        const char* name;
+        const std::vector<float>& arguments;
+        float (*single)(float);
+        void (*pair)(const float (&)[2], float (&)[2]);
+    };
+    const Case cases[] = {{"log10f", logArguments, math::log10f, math::log10f},
+                          {"exp10f", powerArguments, math::exp10f, math::exp10f}};
+    for (const Case& c : cases) {
+        int32_t mismatches = 0;
+        const size_t n = c.arguments.size();
+        for (size_t i = 0; i < n; ++i) {
+            // Each argument beside a neighbour from elsewhere in the list, on either side.
+            const float a = c.arguments[i];
+            const float b = c.arguments[(i * 7919 + 13) % n];
+            float y[2];
+            c.pair({a, b}, y);
+            const float expected[2] = {c.single(a), c.single(b)};
+            for (int l = 0; l < 2; ++l) {
+                if (std::bit_cast<uint32_t>(y[l]) != std::bit_cast<uint32_t>(expected[l])) ++mismatches;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << c.name;
+    }
+}
+
 // x^frames of the per-block meter decay, 1 - glowRelease raised to the skipped block length.
 // exp10f is powf(10, y) with the logarithm as a constant: the constant must be what logApprox
 // gives, and every exponent the de-esser can ask for (its cut, 0 to 12 dB, times -0.05) must give
