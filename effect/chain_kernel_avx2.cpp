@@ -24,6 +24,7 @@ struct Avx2Kernel {
     using Fma = Avx2Fma;
     using Lanes = Avx2Lanes<Avx2Fma>;
     using DoubleLanes = Avx2DoubleLanes;
+    using Pair = Avx2Pair;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // multiply-add rather than the C library's, since the baseline may lack FMA.
 #include "effect/kernel_arithmetic.h"
 #include "effect/signal_chain.h"
+#include "effect/stereo_pair.h"
 
 #if defined(__x86_64__)
 #include "effect/lanes_sse2.h"
@@ -16,11 +17,13 @@ struct BaselineKernel {
     using Fma = OwnFma;
     using Lanes = Sse2Lanes<OwnFma>;
     using DoubleLanes = Sse2DoubleLanes;
+    using Pair = ScalarPair<OwnFma>;
 };
 #else
 struct BaselineKernel {
     using Fma = StdFma;  // an instruction on every ARM build
     using Lanes = ScalarLanes<StdFma>;
+    using Pair = ScalarPair<StdFma>;
 };
 #endif
 

@@ -5,6 +5,7 @@
 
 #include "effect/lanes_neon.h"
 #include "effect/signal_chain.h"
+#include "effect/stereo_pair.h"
 
 namespace {
 
@@ -18,11 +19,13 @@ struct NeonKernel {
     using Fma = NeonFma;
     using Lanes = NeonLanes<NeonFma>;
     using DoubleLanes = NeonDoubleLanes;
+    using Pair = ScalarPair<NeonFma>;
 };
 #else
 struct NeonKernel {  // double precision stays scalar on 32-bit ARM
     using Fma = NeonFma;
     using Lanes = NeonLanes<NeonFma>;
+    using Pair = ScalarPair<NeonFma>;
 };
 #endif
 

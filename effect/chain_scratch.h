@@ -29,8 +29,10 @@ struct alignas(32) ChainScratch {
         Track beast, beauty;      // each engine's host-rate output
     };
     std::array<Channel, 2> channels;
-    Track deEssHighL, deEssHighR;  // the de-esser's high bands
-    Track deEssGains;              // the detector's envelope, then gain targets
+    // The de-esser's bands (left and right interleaved) and the detector's envelope, then gain
+    // targets.
+    std::array<float, 2 * kChainBlock> deEssLow, deEssHigh;
+    Track deEssGains;
     BeautyLaneScratch beautyLanes;  // shared: the channels run one after the other
 
     static float* block(WithHistory& buffer) { return buffer.data() + HalfBandFilter::kHistory; }

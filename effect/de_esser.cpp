@@ -6,6 +6,7 @@
 #include "effect/smoothing.h"
 #include "framework/portable_math.h"
 #include "effect/kernel_arithmetic.h"
+#include "effect/stereo_pair.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr float kSilentDb = -120.0f;
 constexpr float kHalfKneeDb = 6.0f;
 constexpr float kMaxCutDb = 12.0f;
 constexpr float kMaxCutExponent = -0.6f;  // 10^-0.6: a 12 dB cut
-constexpr float kGlide = 0.125f;          // 1/8: the gain reaches each target in 8 samples
 
 }  // namespace
 
@@ -102,7 +102,12 @@ void DeEsser::targetGains(const float (&envelopes)[2], float thresholdDb, float 
 }
 
 void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {
-    step<StdFma>(amount > kActiveAbove, threshold, xL, xR, yL, yR);
+    using P = ScalarPair<StdFma>;
+    DeEsserRun<P> run(*this);
+    const P::Float y = run.step(amount > kActiveAbove, threshold, P::make(xL, xR));
+    run.storeTo(*this);
+    yL = P::left(y);
+    yR = P::right(y);
 }
 
 bool DeEsser::atRest() const {

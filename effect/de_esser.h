@@ -29,6 +29,8 @@ struct DeEsser {
     static constexpr float kActiveAbove = 0.05f;
     // Samples per gain target.
     static constexpr int32_t kCycle = 8;
+    // The gain reaches each target in 8 samples.
+    static constexpr float kGlide = 0.125f;
 
     // Split coefficients and detector time constants for a sample rate.
     void prepare(float sampleRateF);
@@ -41,19 +43,15 @@ struct DeEsser {
     // The same for two envelopes at once (the double steps of the math in two lanes).
     static void targetGains(const float (&envelopes)[2], float thresholdDb, float (&gains)[2]);
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
-    // The same with the kernel's fused multiply-add (the chain runs it on a local copy, so the
-    // state stays in registers across a block).
-    template <class F>
-    void step(bool active, float thresholdDb, float xL, float xR, float& yL, float& yR);
-    // The active detector over a block: x in, each sample's output handed on in order to
-    // sink(i, yL, yR). low and high (n floats per channel) and gains (n floats) are working
-    // space; low may be the array the sink writes, as low[i] is read before sink(i) runs. The
-    // split and envelope run some samples ahead of the gain glide and the sink, in the same loop,
-    // so that the serial recursions of both overlap; the gain targets of what ran ahead are
-    // worked out between segments, off the recursions' way. Every value is computed as step computes it.
-    template <class F, class Sink>
-    void block(float thresholdDb, const float* xL, const float* xR, float* lowL, float* lowR,
-               float* highL, float* highR, float* gains, int32_t n, Sink&& sink);
+    // The active detector over a block with the pair set P (stereo_pair.h): x in, each sample's
+    // output handed on in order to sink(i, y). low and high (2n floats each, the channels
+    // interleaved) and gains (n floats) are working space. The split and envelope run some
+    // samples ahead of the gain glide and the sink, in the same loop, so that the serial
+    // recursions of both overlap; the gain targets of what ran ahead are worked out between
+    // segments, off the recursions' way. Every value is computed as a step computes it.
+    template <class P, class Sink>
+    void block(float thresholdDb, const float* xL, const float* xR, float* low, float* high, float* gains,
+               int32_t n, Sink&& sink);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -62,49 +60,101 @@ struct DeEsser {
     bool atRest() const;
 };
 
-// Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
-template <class F>
-float deEssSplitLow(DeEssSplit& f, float x) {
-    const float low = F::fma(f.b0, x, f.z1);
-    const float z2 = F::fma(f.b2, x, -(f.a2 * low));
-    f.z1 = f.z2 + F::fma(f.b1, x, -(f.a1 * low));
-    f.z2 = z2;
-    return low;
-}
+// The de-esser while samples run: its state in locals, the two channels' splits side by side in
+// the pair set P, written back with storeTo.
+template <class P>
+struct DeEsserRun {
+    using Float = typename P::Float;
+    Float b0, b1, b2, a1, a2, z1, z2;
+    float envelope, gain, increment;
+    int32_t phase;
+    float attack, release;
 
-template <class F, class Sink>
-void DeEsser::block(float threshold, const float* xL, const float* xR, float* lowL, float* lowR,
-                    float* highL, float* highR, float* gains, int32_t n, Sink&& sink) {
+    explicit DeEsserRun(const DeEsser& d)
+        : b0(P::make(d.deEssSplit[0].b0, d.deEssSplit[1].b0)),
+          b1(P::make(d.deEssSplit[0].b1, d.deEssSplit[1].b1)),
+          b2(P::make(d.deEssSplit[0].b2, d.deEssSplit[1].b2)),
+          a1(P::make(d.deEssSplit[0].a1, d.deEssSplit[1].a1)),
+          a2(P::make(d.deEssSplit[0].a2, d.deEssSplit[1].a2)),
+          z1(P::make(d.deEssSplit[0].z1, d.deEssSplit[1].z1)),
+          z2(P::make(d.deEssSplit[0].z2, d.deEssSplit[1].z2)),
+          envelope(d.deEssEnvelope),
+          gain(d.deEssGain),
+          increment(d.deEssStep),
+          phase(d.deEssPhase),
+          attack(d.deEssAttack),
+          release(d.deEssRelease) {}
+
+    void storeTo(DeEsser& d) const {
+        d.deEssSplit[0].z1 = P::left(z1);
+        d.deEssSplit[1].z1 = P::right(z1);
+        d.deEssSplit[0].z2 = P::left(z2);
+        d.deEssSplit[1].z2 = P::right(z2);
+        d.deEssEnvelope = envelope;
+        d.deEssGain = gain;
+        d.deEssStep = increment;
+        d.deEssPhase = phase;
+    }
+
+    // The split's low band, transposed direct form II. In each b*x - a*low the first product is
+    // fused, the second rounded.
+    Float splitLow(Float x) {
+        const Float low = P::fma(b0, x, z1);
+        const Float next2 = P::fma(b2, x, P::neg(P::mul(a2, low)));
+        z1 = P::add(z2, P::fma(b1, x, P::neg(P::mul(a1, low))));
+        z2 = next2;
+        return low;
+    }
+
+    // The envelope follows the louder high band: attack while it rises above, else release.
+    void detect(Float high) {
+        const float level = std::max(std::fabs(P::left(high)), std::fabs(P::right(high)));
+        const float c = level > envelope ? attack : release;
+        envelope = envelope + c * (level - envelope);
+    }
+
+    // The gain one sample on: at a cycle's start it sets out for a new target.
+    void glide(float target) {
+        if (phase == 0) increment = (target - gain) * DeEsser::kGlide;
+        phase = phase == DeEsser::kCycle - 1 ? 0 : phase + 1;
+        gain += increment;
+    }
+
+    // One sample: the bands split, the detector (when active) and the bands summed back.
+    Float step(bool active, float threshold, Float x) {
+        const Float low = splitLow(x);
+        const Float high = P::sub(x, low);
+        float target = 1.0f;
+        if (active) {
+            detect(high);
+            if (phase == 0) target = DeEsser::targetGain(envelope, threshold);
+        } else {
+            envelope = 0.0f;
+        }
+        glide(target);
+        return P::fma(high, P::splat(gain), low);
+    }
+};
+
+template <class P, class Sink>
+void DeEsser::block(float threshold, const float* xL, const float* xR, float* low, float* high,
+                    float* gains, int32_t n, Sink&& sink) {
     constexpr int32_t kSegment = 16;
     constexpr int32_t kLead = 16;  // how far the split and envelope run ahead
     static_assert(kLead >= kSegment, "a segment's gain targets must be known before it is summed");
-    constexpr float kGlide = 0.125f;
-    DeEssSplit splitL = deEssSplit[0];
-    DeEssSplit splitR = deEssSplit[1];
-    float envelope = deEssEnvelope;
-    // Locals, so the attack-or-release choice becomes a select rather than a branch on noise.
-    const float attack = deEssAttack;
-    const float release = deEssRelease;
-    float gain = deEssGain;
-    float increment = deEssStep;
-    int32_t phase = deEssPhase;
+    DeEsserRun<P> run(*this);
     // Samples first, first + kCycle, ... take a new gain target.
     const int32_t first = (kCycle - deEssPhase) % kCycle;
 
     // Ahead: the split, and the envelope kept where a target will be taken.
     const auto splitAndDetect = [&](int32_t i) {
-        const float lowLi = deEssSplitLow<F>(splitL, xL[i]);
-        const float lowRi = deEssSplitLow<F>(splitR, xR[i]);
-        const float highLi = xL[i] - lowLi;
-        const float highRi = xR[i] - lowRi;
-        lowL[i] = lowLi;
-        lowR[i] = lowRi;
-        highL[i] = highLi;
-        highR[i] = highRi;
-        const float level = std::max(std::fabs(highLi), std::fabs(highRi));
-        const float c = level > envelope ? attack : release;
-        envelope = envelope + c * (level - envelope);
-        gains[i] = envelope;
+        const typename P::Float x = P::make(xL[i], xR[i]);
+        const typename P::Float lowBand = run.splitLow(x);
+        const typename P::Float highBand = P::sub(x, lowBand);
+        P::store(low + 2 * i, lowBand);
+        P::store(high + 2 * i, highBand);
+        run.detect(highBand);
+        gains[i] = run.envelope;
     };
     const auto targetsFrom = [&](int32_t begin, int32_t end) {
         int32_t i = begin + ((first - begin) % kCycle + kCycle) % kCycle;
@@ -118,10 +168,8 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     };
     // Behind: the gain glides to each target in turn and the bands sum back.
     const auto glideAndSum = [&](int32_t i) {
-        if (phase == 0) increment = (gains[i] - gain) * kGlide;
-        phase = phase == kCycle - 1 ? 0 : phase + 1;
-        gain += increment;
-        sink(i, F::fma(highL[i], gain, lowL[i]), F::fma(highR[i], gain, lowR[i]));
+        run.glide(gains[i]);
+        sink(i, P::fma(P::load(high + 2 * i), P::splat(run.gain), P::load(low + 2 * i)));
     };
 
     int32_t ahead = std::min(kLead, n);
@@ -140,32 +188,5 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         done = end;
         ahead = aheadEnd;
     }
-    deEssSplit[0] = splitL;
-    deEssSplit[1] = splitR;
-    deEssEnvelope = envelope;
-    deEssGain = gain;
-    deEssStep = increment;
-    deEssPhase = phase;
-}
-
-template <class F>
-void DeEsser::step(bool active, float threshold, float xL, float xR, float& yL, float& yR) {
-    constexpr float kGlide = 0.125f;  // 1/8: the gain reaches each target in 8 samples
-    const float lowL = deEssSplitLow<F>(deEssSplit[0], xL);
-    const float lowR = deEssSplitLow<F>(deEssSplit[1], xR);
-    const float highL = xL - lowL;
-    const float highR = xR - lowR;
-    if (active) {
-        const float level = std::max(std::fabs(highL), std::fabs(highR));
-        const float c = level > deEssEnvelope ? deEssAttack : deEssRelease;
-        deEssEnvelope = deEssEnvelope + c * (level - deEssEnvelope);
-        if (deEssPhase == 0) deEssStep = (targetGain(deEssEnvelope, threshold) - deEssGain) * kGlide;
-    } else {
-        deEssEnvelope = 0.0f;
-        if (deEssPhase == 0) deEssStep = (1.0f - deEssGain) * kGlide;
-    }
-    deEssPhase = deEssPhase == kCycle - 1 ? 0 : deEssPhase + 1;
-    deEssGain += deEssStep;
-    yL = F::fma(highL, deEssGain, lowL);
-    yR = F::fma(highR, deEssGain, lowR);
+    run.storeTo(*this);
 }

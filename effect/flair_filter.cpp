@@ -6,6 +6,7 @@
 #include "effect/smoothing.h"
 #include "framework/portable_math.h"
 #include "effect/kernel_arithmetic.h"
+#include "effect/stereo_pair.h"
 
 namespace {
 
@@ -72,5 +73,10 @@ void FlairFilter::reset(bool on) {
 }
 
 void FlairFilter::process(float target, float yL, float yR, float& zL, float& zR) {
-    step<StdFma>(target, yL, yR, zL, zR);
+    using P = ScalarPair<StdFma>;
+    FlairRun<P> run(*this);
+    const P::Float z = run.step(target, P::make(yL, yR));
+    run.storeTo(*this);
+    zL = P::left(z);
+    zR = P::right(z);
 }

@@ -28,37 +28,54 @@ struct FlairFilter {
     void reset(bool on);
     // One stereo sample; target is 1 (on) or 0 (off). Off and settled passes y through untouched.
     void process(float target, float yL, float yR, float& zL, float& zR);
-    // The same with the kernel's fused multiply-add.
-    template <class F>
-    void step(float target, float yL, float yR, float& zL, float& zR);
 };
 
-template <class F>
-void FlairFilter::step(float target, float yL, float yR, float& zL, float& zR) {
-    if (target == 0.0f && flairMix == 0.0f) {
-        zL = yL;
-        zR = yR;
-        return;
+// Flair while samples run: coefficients and both channels' states side by side in the pair set
+// P (stereo_pair.h), written back with storeTo.
+template <class P>
+struct FlairRun {
+    using Float = typename P::Float;
+    using Double = typename P::Double;
+    Double b0, b1, b2, a1, a2, c0, c1, d1;
+    Double s1, s2, s3;  // second-order states, then the first-order one
+    float mix;
+    float mixStep;
+
+    explicit FlairRun(const FlairFilter& f)
+        : b0(P::splat(f.b0)),
+          b1(P::splat(f.b1)),
+          b2(P::splat(f.b2)),
+          a1(P::splat(f.a1)),
+          a2(P::splat(f.a2)),
+          c0(P::splat(f.c0)),
+          c1(P::splat(f.c1)),
+          d1(P::splat(f.d1)),
+          s1(P::make(f.states[0][0], f.states[1][0])),
+          s2(P::make(f.states[0][1], f.states[1][1])),
+          s3(P::make(f.states[0][2], f.states[1][2])),
+          mix(f.flairMix),
+          mixStep(f.flairStep) {}
+
+    void storeTo(FlairFilter& f) const {
+        f.states[0] = {P::left(s1), P::left(s2), P::left(s3)};
+        f.states[1] = {P::right(s1), P::right(s2), P::right(s3)};
+        f.flairMix = mix;
     }
-    // Starting from fully dry: whatever the states held from the last run is stale.
-    if (flairMix == 0.0f) {
-        for (auto& channel : states) channel.fill(0.0);
-    }
-    flairMix = rampToward(flairMix, target, flairStep);
-    const float y[2] = {yL, yR};
-    float z[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        std::array<double, 3>& c = states[ch];
-        const double x = y[ch];
+
+    // One sample of both channels; target is 1 (on) or 0 (off).
+    Float step(float target, Float y) {
+        if (target == 0.0f && mix == 0.0f) return y;
+        // Starting from fully dry: whatever the states held from the last run is stale.
+        if (mix == 0.0f) s1 = s2 = s3 = P::splat(0.0);
+        mix = rampToward(mix, target, mixStep);
+        const Double x = P::widen(y);
         // In each b*x - a*v the first product is fused, the second rounded.
-        const double v = F::fma(b0, x, c[0]);
-        c[0] = c[1] + F::fma(b1, x, -(a1 * v));
-        c[1] = F::fma(b2, x, -(a2 * v));
-        const double w = F::fma(c0, v, c[2]);
-        c[2] = F::fma(c1, v, -(d1 * w));
-        const float w32 = static_cast<float>(w);
-        z[ch] = flairMix == 1.0f ? w32 : y[ch] + flairMix * (w32 - y[ch]);
+        const Double v = P::fma(b0, x, s1);
+        s1 = P::add(s2, P::fma(b1, x, P::neg(P::mul(a1, v))));
+        s2 = P::fma(b2, x, P::neg(P::mul(a2, v)));
+        const Double w = P::fma(c0, v, s3);
+        s3 = P::fma(c1, v, P::neg(P::mul(d1, w)));
+        const Float w32 = P::narrow(w);
+        return mix == 1.0f ? w32 : P::add(y, P::mul(P::splat(mix), P::sub(w32, y)));
     }
-    zL = z[0];
-    zR = z[1];
-}
+};

@@ -69,3 +69,39 @@ struct Avx2DoubleLanes {
     }
     static Vec gatherIntegral(Index j) { return _mm256_i32gather_pd(beautyCurveIntegral.data(), j, 8); }
 };
+
+// The two channels of the serial filters side by side (stereo_pair.h): floats in the low two
+// lanes of an SSE register (the others zero), doubles in both lanes of one; the fused
+// multiply-add one instruction.
+struct Avx2Pair {
+    using Float = __m128;
+    using Double = __m128d;
+
+    static Float make(float l, float r) { return _mm_setr_ps(l, r, 0.0f, 0.0f); }
+    static Double make(double l, double r) { return _mm_setr_pd(l, r); }
+    static float left(Float v) { return _mm_cvtss_f32(v); }
+    static float right(Float v) { return _mm_cvtss_f32(_mm_movehdup_ps(v)); }
+    static double left(Double v) { return _mm_cvtsd_f64(v); }
+    static double right(Double v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+    static Float load(const float* p) {
+        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    }
+    static void store(float* p, Float v) { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+    static Float splat(float x) { return _mm_set1_ps(x); }
+    static Double splat(double x) { return _mm_set1_pd(x); }
+
+    static Float add(Float a, Float b) { return _mm_add_ps(a, b); }
+    static Float sub(Float a, Float b) { return _mm_sub_ps(a, b); }
+    static Float mul(Float a, Float b) { return _mm_mul_ps(a, b); }
+    static Float neg(Float a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+    static Float fma(Float a, Float b, Float c) { return _mm_fmadd_ps(a, b, c); }
+
+    static Double add(Double a, Double b) { return _mm_add_pd(a, b); }
+    static Double sub(Double a, Double b) { return _mm_sub_pd(a, b); }
+    static Double mul(Double a, Double b) { return _mm_mul_pd(a, b); }
+    static Double neg(Double a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+    static Double fma(Double a, Double b, Double c) { return _mm_fmadd_pd(a, b, c); }
+
+    static Double widen(Float a) { return _mm_cvtps_pd(a); }
+    static Float narrow(Double a) { return _mm_cvtpd_ps(a); }
+};

@@ -18,6 +18,7 @@
 #include "effect/chain_controls.h"
 #include "effect/dc_blocker_pair.h"
 #include "effect/output_mix.h"
+#include "effect/stereo_pair.h"
 #include "effect/velvetron.h"
 
 template <class K>
@@ -51,39 +52,38 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     rampTrack<F>(powerMix, controls.powerTarget, powerStep, s.powerMix.data(), n);
     rampTrack<F>(engineMix, controls.engineTarget, engineStep, s.engineMix.data(), n);
 
-    // De-esser, glow envelope and Flair: serial, both channels together. Local copies keep their
-    // states in registers.
+    // De-esser, glow envelope and Flair: serial, the two channels side by side in the kernel's
+    // pair set. Local copies keep their states in registers.
     ChainScratch::Channel& left = s.channels[0];
     ChainScratch::Channel& right = s.channels[1];
     float* zL = ChainScratch::block(left.conditioned);
     float* zR = ChainScratch::block(right.conditioned);
     {
-        FlairFilter flair = flairFilter;
+        using P = typename K::Pair;
+        FlairRun<P> flair(flairFilter);
         float glow = meters.glowEnvelope;
         const float glowAttack = meters.glowAttack;
         const float glowRelease = meters.glowRelease;
-        const auto glowAndFlair = [&](int32_t i, float yL, float yR) {
-            glow = Meters::glowStepWith<F>(glow, yL, yR, Meters::glowScale(s.driveGain[i], s.engineMix[i]),
-                                           glowAttack, glowRelease);
-            flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
+        const auto glowAndFlair = [&](int32_t i, typename P::Float y) {
+            glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y),
+                                           Meters::glowScale(s.driveGain[i], s.engineMix[i]), glowAttack,
+                                           glowRelease);
+            const typename P::Float z = flair.step(controls.flairTarget, y);
+            zL[i] = P::left(z);
+            zR[i] = P::right(z);
         };
         if (controls.deessAmount > DeEsser::kActiveAbove) {
-            // Glow and Flair follow the de-esser sample by sample, a segment behind its
+            // Glow and Flair follow the de-esser sample by sample, some samples behind its
             // detector (see DeEsser::block).
-            deEsser.block<F>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, zL, zR,
-                             s.deEssHighL.data(), s.deEssHighR.data(), s.deEssGains.data(), n,
-                             glowAndFlair);
+            deEsser.block<P>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, s.deEssLow.data(),
+                             s.deEssHigh.data(), s.deEssGains.data(), n, glowAndFlair);
         } else {
             // The de-esser only splits and sums back: one pass, so that the recursions overlap.
-            DeEsser deEss = deEsser;
-            for (int32_t i = 0; i < n; ++i) {
-                float yL, yR;
-                deEss.step<F>(false, 0.0f, inL[i], inR[i], yL, yR);
-                glowAndFlair(i, yL, yR);
-            }
-            deEsser = deEss;
+            DeEsserRun<P> deEss(deEsser);
+            for (int32_t i = 0; i < n; ++i) glowAndFlair(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
+            deEss.storeTo(deEsser);
         }
-        flairFilter = flair;
+        flair.storeTo(flairFilter);
         meters.glowEnvelope = glow;
     }
 

@@ -1,0 +1,50 @@
+// The two channels of a serial filter side by side. The recursive stages (de-esser split, Flair)
+// run sample by sample, but left and right are independent: a pair set P holds both in one
+// register where the processor can, so each step costs one operation for both channels.
+//
+// A pair set offers P::Float (two floats) and P::Double (two doubles) with make, left, right,
+// load and store (a float pair at p[0], p[1]), splat, add, sub, mul, neg and fma (the kernel's fused multiply-add), widen (float to double)
+// and narrow (double to float, rounded to nearest). Each lane does exactly the scalar operation,
+// so every pair set gives the bits of ScalarPair, which is the pair as two plain values.
+#pragma once
+
+template <class Fma>
+struct ScalarPair {
+    struct Float {
+        float l, r;
+    };
+    struct Double {
+        double l, r;
+    };
+
+    static Float make(float l, float r) { return {l, r}; }
+    static Double make(double l, double r) { return {l, r}; }
+    static float left(Float v) { return v.l; }
+    static float right(Float v) { return v.r; }
+    static double left(Double v) { return v.l; }
+    static double right(Double v) { return v.r; }
+    static Float load(const float* p) { return {p[0], p[1]}; }
+    static void store(float* p, Float v) {
+        p[0] = v.l;
+        p[1] = v.r;
+    }
+    static Float splat(float x) { return {x, x}; }
+    static Double splat(double x) { return {x, x}; }
+
+    static Float add(Float a, Float b) { return {a.l + b.l, a.r + b.r}; }
+    static Float sub(Float a, Float b) { return {a.l - b.l, a.r - b.r}; }
+    static Float mul(Float a, Float b) { return {a.l * b.l, a.r * b.r}; }
+    static Float neg(Float a) { return {-a.l, -a.r}; }
+    static Float fma(Float a, Float b, Float c) { return {Fma::fma(a.l, b.l, c.l), Fma::fma(a.r, b.r, c.r)}; }
+
+    static Double add(Double a, Double b) { return {a.l + b.l, a.r + b.r}; }
+    static Double sub(Double a, Double b) { return {a.l - b.l, a.r - b.r}; }
+    static Double mul(Double a, Double b) { return {a.l * b.l, a.r * b.r}; }
+    static Double neg(Double a) { return {-a.l, -a.r}; }
+    static Double fma(Double a, Double b, Double c) {
+        return {Fma::fma(a.l, b.l, c.l), Fma::fma(a.r, b.r, c.r)};
+    }
+
+    static Double widen(Float a) { return {a.l, a.r}; }
+    static Float narrow(Double a) { return {static_cast<float>(a.l), static_cast<float>(a.r)}; }
+};
