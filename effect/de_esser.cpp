@@ -18,12 +18,6 @@ constexpr float kSqrtTwo = 1.4142f;
 constexpr float kAttackSeconds = 0.5f * 0.001f;
 constexpr float kReleaseSeconds = 60.0f * 0.001f;
 
-constexpr float kSilentLevel = 0.000001f;
-constexpr float kSilentDb = -120.0f;
-constexpr float kHalfKneeDb = 6.0f;
-constexpr float kMaxCutDb = 12.0f;
-constexpr float kMaxCutExponent = -0.6f;  // 10^-0.6: a 12 dB cut
-
 }  // namespace
 
 void DeEsser::prepare(float sampleRateF) {
@@ -58,47 +52,10 @@ void DeEsser::reset() {
 
 float DeEsser::thresholdDb(float amount) { return std::fma(amount, -3.5f, -6.0f); }
 
-namespace {
-
-// The gain's exponent (of ten) for a level in dB over the threshold: the soft knee, the ratio and
-// the limit of the cut.
-float cutExponent(float level, float thresholdDb) {
-    const float over = level - thresholdDb;
-    float y;
-    if (over <= -kHalfKneeDb) {
-        y = 0.0f;
-    } else if (over < kHalfKneeDb) {
-        const float into = over + kHalfKneeDb;
-        y = into * into / 24.0f;  // quadratic knee, 12 dB wide
-    } else {
-        y = over;
-    }
-    const float ratio = std::clamp(1.0f + y * 0.125f, 1.0f, 3.0f);
-    const float cut = y * ratio / (ratio + 1.0f);
-    return cut > kMaxCutDb ? kMaxCutExponent : cut * -0.05f;
-}
-
-bool audible(float envelope) { return envelope > kSilentLevel; }
-
-}  // namespace
-
 float DeEsser::targetGain(float envelope, float thresholdDb) {
+    using namespace de_ess_gain;
     const float level = audible(envelope) ? 20.0f * zar::math::log10f(envelope) : kSilentDb;
     return zar::math::exp10f(cutExponent(level, thresholdDb));
-}
-
-void DeEsser::targetGains(const float (&envelopes)[2], float thresholdDb, float (&gains)[2]) {
-    // A silent lane takes the logarithm of 1 instead, and leaves it unused.
-    const float logArguments[2] = {audible(envelopes[0]) ? envelopes[0] : 1.0f,
-                                   audible(envelopes[1]) ? envelopes[1] : 1.0f};
-    float logs[2];
-    zar::math::log10f(logArguments, logs);
-    float exponents[2];
-    for (int l = 0; l < 2; ++l) {
-        const float level = audible(envelopes[l]) ? 20.0f * logs[l] : kSilentDb;
-        exponents[l] = cutExponent(level, thresholdDb);
-    }
-    zar::math::exp10f(exponents, gains);
 }
 
 void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/de_ess_gain.h"
+
 struct DeEssSplit {
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f, z1 = 0.0f, z2 = 0.0f;
 };
@@ -41,7 +43,14 @@ struct DeEsser {
     // Gain for an envelope level against a threshold (the target the glide heads for).
     static float targetGain(float envelope, float thresholdDb);
     // The same for two envelopes at once (the double steps of the math in two lanes).
-    static void targetGains(const float (&envelopes)[2], float thresholdDb, float (&gains)[2]);
+    static void targetGains(const float (&envelopes)[2], float thresholdDb, float (&gains)[2]) {
+        DeEssTargetPair pair{{envelopes[0], envelopes[1]}, {}};
+        pair.takeLogarithms();
+        pair.takeExponents(thresholdDb);
+        pair.takeGains();
+        gains[0] = pair.values[0];
+        gains[1] = pair.values[1];
+    }
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
     // The active detector over a block with the pair set P (stereo_pair.h): x in, each sample's
     // output handed on in order to sink(i, y). low and high (2n floats each, the channels
@@ -139,12 +148,17 @@ struct DeEsserRun {
 template <class P, class Sink>
 void DeEsser::block(float threshold, const float* xL, const float* xR, float* low, float* high,
                     float* gains, int32_t n, Sink&& sink) {
+    // The split and envelope run kLead samples ahead; the gain targets of each segment that ran
+    // ahead are worked out during the next one, a step every few samples (each step is a long
+    // dependent chain of its own), and used in the one after.
     constexpr int32_t kSegment = 16;
-    constexpr int32_t kLead = 16;  // how far the split and envelope run ahead
-    static_assert(kLead >= kSegment, "a segment's gain targets must be known before it is summed");
+    constexpr int32_t kLead = 2 * kSegment;
+    constexpr int32_t kLogarithmsAt = 0, kExponentsAt = 5, kGainsAt = 10;
+    static_assert(kSegment == 2 * kCycle, "a segment holds one pair of gain targets");
     DeEsserRun<P> run(*this);
     // Samples first, first + kCycle, ... take a new gain target.
     const int32_t first = (kCycle - deEssPhase) % kCycle;
+    const auto firstTargetFrom = [&](int32_t begin) { return begin + ((first - begin) % kCycle + kCycle) % kCycle; };
 
     // Ahead: the split, and the envelope kept where a target will be taken.
     const auto splitAndDetect = [&](int32_t i) {
@@ -157,7 +171,7 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         gains[i] = run.envelope;
     };
     const auto targetsFrom = [&](int32_t begin, int32_t end) {
-        int32_t i = begin + ((first - begin) % kCycle + kCycle) % kCycle;
+        int32_t i = firstTargetFrom(begin);
         for (; i + kCycle < end; i += 2 * kCycle) {
             float pair[2];
             targetGains({gains[i], gains[i + kCycle]}, threshold, pair);
@@ -175,16 +189,39 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     int32_t ahead = std::min(kLead, n);
     for (int32_t i = 0; i < ahead; ++i) splitAndDetect(i);
     targetsFrom(0, ahead);
+    int32_t pendingBegin = ahead, pendingEnd = ahead;  // ran ahead, targets still to work out
     for (int32_t done = 0; done < n;) {
         const int32_t end = std::min(done + kSegment, n);
         const int32_t aheadEnd = std::min(ahead + kSegment, n);
         const int32_t both = aheadEnd - ahead;
+        // A whole pending segment holds one pair: spread it over this loop if it is long enough.
+        const bool spread = pendingEnd - pendingBegin == kSegment && both > kGainsAt;
+        const int32_t target = firstTargetFrom(pendingBegin);
+        DeEssTargetPair pair{};
+        if (spread) {
+            pair.envelopes[0] = gains[target];
+            pair.envelopes[1] = gains[target + kCycle];
+        } else {
+            targetsFrom(pendingBegin, pendingEnd);
+        }
         for (int32_t j = 0; j < both; ++j) {
             splitAndDetect(ahead + j);
             glideAndSum(done + j);
+            if (spread) {
+                if (j == kLogarithmsAt) {
+                    pair.takeLogarithms();
+                } else if (j == kExponentsAt) {
+                    pair.takeExponents(threshold);
+                } else if (j == kGainsAt) {
+                    pair.takeGains();
+                    gains[target] = pair.values[0];
+                    gains[target + kCycle] = pair.values[1];
+                }
+            }
         }
         for (int32_t i = done + both; i < end; ++i) glideAndSum(i);
-        targetsFrom(ahead, aheadEnd);
+        pendingBegin = ahead;
+        pendingEnd = aheadEnd;
         done = end;
         ahead = aheadEnd;
     }

@@ -17,10 +17,8 @@ double expApprox(double x);
 // ln x for a positive finite x, relative error below fastBound.
 double logApprox(double x);
 
-// Two arguments at once, each lane computed by exactly the operations of the single version.
-using DoubleLanes2 = double __attribute__((vector_size(16)));
-DoubleLanes2 expApprox(DoubleLanes2 x);
-DoubleLanes2 logApprox(DoubleLanes2 x);  // positive finite lanes
+// 1/ln 10 rounded to double: log10 is logApprox times this.
+inline constexpr double inverseLn10Hi = 0x1.bcb7b1526e50ep-2;
 
 // logApprox(10), for powers of ten that skip the logarithm (a test checks it on every build).
 inline constexpr double logApproxOfTen = 0x1.26bb1bbb55516p+1;

@@ -9,6 +9,7 @@
 
 #include "framework/exp_log_kernels.h"
 #include "framework/float_rounding.h"
+#include "framework/portable_math_pairs.h"
 
 namespace zar::math {
 namespace {
@@ -17,7 +18,7 @@ using dd::Double2;
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr Double2 inverseLn10{0x1.bcb7b1526e50ep-2, 0x1.95355baaafad3p-57};
+constexpr Double2 inverseLn10{kernels::inverseLn10Hi, 0x1.95355baaafad3p-57};
 
 bool isNaN(float x) { return x != x; }
 
@@ -50,13 +51,6 @@ bool logOfSpecialValue(float x, float& result) {
         return false;
     }
     return true;
-}
-
-// Where exp10f takes powf's fast path itself: y = 0 and exponents so large that y ln 10 may
-// reach positivePower's range checks go to powf.
-bool onExp10FastPath(float y) {
-    constexpr float kSafeExponent = 30.0f;
-    return y < kSafeExponent && y > -kSafeExponent && y != 0.0f;
 }
 
 // x^y for a positive finite x other than 1 and a finite y.
@@ -114,7 +108,7 @@ float log10f(float x) {
         return result;
     }
     // The product adds at most two roundings of 2^-53 to the logarithm's error.
-    if (roundsUnambiguously(kernels::logApprox(x) * inverseLn10.hi, kernels::fastBound, result)) {
+    if (roundsUnambiguously(kernels::logApprox(x) * kernels::inverseLn10Hi, kernels::fastBound, result)) {
         return result;
     }
     return roundToFloat(dd::multiply(kernels::logAccurate(x), inverseLn10));
@@ -161,33 +155,6 @@ float exp10f(float y) {
         return result;
     }
     return powf(10.0f, y);
-}
-
-void log10f(const float (&x)[2], float (&y)[2]) {
-    float special;
-    if (logOfSpecialValue(x[0], special) || logOfSpecialValue(x[1], special)) {
-        y[0] = log10f(x[0]);
-        y[1] = log10f(x[1]);
-        return;
-    }
-    const kernels::DoubleLanes2 v = kernels::logApprox(kernels::DoubleLanes2{x[0], x[1]}) * inverseLn10.hi;
-    for (int l = 0; l < 2; ++l) {
-        if (!roundsUnambiguously(v[l], kernels::fastBound, y[l])) y[l] = log10f(x[l]);
-    }
-}
-
-void exp10f(const float (&x)[2], float (&y)[2]) {
-    if (!onExp10FastPath(x[0]) || !onExp10FastPath(x[1])) {
-        y[0] = exp10f(x[0]);
-        y[1] = exp10f(x[1]);
-        return;
-    }
-    const kernels::DoubleLanes2 t = kernels::DoubleLanes2{x[0], x[1]} * kernels::logApproxOfTen;
-    const kernels::DoubleLanes2 e = kernels::expApprox(t);
-    for (int l = 0; l < 2; ++l) {
-        const double bound = ((t[l] < 0.0 ? -t[l] : t[l]) + 1.0) * kernels::fastBound;
-        if (!roundsUnambiguously(e[l], bound, y[l])) y[l] = exp10f(x[l]);
-    }
 }
 
 float tanhf(float x) {

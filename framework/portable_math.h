@@ -15,10 +15,6 @@ namespace zar::math {
 float powf(float x, float y);
 // powf(10, y), the same bits for every y, with the logarithm of 10 worked out beforehand.
 float exp10f(float y);
-// log10f and exp10f of two arguments at once, each result the bits of the single function: the
-// double steps run in two lanes where the processor has them.
-void log10f(const float (&x)[2], float (&y)[2]);
-void exp10f(const float (&x)[2], float (&y)[2]);
 float expf(float x);
 float logf(float x);
 float log10f(float x);

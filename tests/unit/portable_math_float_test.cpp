@@ -15,6 +15,7 @@
 #include "framework/exp_log_kernels.h"
 #include "framework/float_rounding.h"
 #include "framework/portable_math.h"
+#include "framework/portable_math_pairs.h"
 #include "host/fp_mode.h"
 #include "portable_math_reference.h"
 

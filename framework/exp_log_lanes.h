@@ -1,0 +1,123 @@
+// The double approximations behind expApprox and logApprox (exp_log_kernels.h), written once for
+// one double and for two lanes, so that each lane computes exactly what the single version
+// computes. Inline, for the two-lane float functions (portable_math_pairs.h) to run without calls.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+namespace zar::math::kernels {
+
+// Two doubles side by side.
+using DoubleLanes2 = double __attribute__((vector_size(16)));
+
+namespace shared {
+
+// ln 2 split so that k ln2Hi is exact for |k| < 2^21 (32 significant bits).
+inline constexpr double ln2Hi = 0x1.62e42feep-1;
+inline constexpr double ln2Mid = 0x1.a39ef35793c76p-33;
+inline constexpr double inverseLn2 = 0x1.71547652b82fep+0;
+inline constexpr double sqrtTwo = 0x1.6a09e667f3bcdp+0;
+
+// 1/n! for n = 0..13, correctly rounded.
+inline constexpr std::array<double, 14> inverseFactorials = {
+    0x1p+0, 0x1p+0, 0x1p-1, 0x1.5555555555555p-3, 0x1.5555555555555p-5, 0x1.1111111111111p-7,
+    0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-16, 0x1.71de3a556c734p-19,
+    0x1.27e4fb7789f5cp-22, 0x1.ae64567f544e4p-26, 0x1.1eed8eff8d898p-29, 0x1.6124613a86d09p-33};
+
+// The polynomials are evaluated in Estrin's scheme: pairs of terms first, then powers of the
+// argument joining them, so the dependent chain is a few operations long instead of a dozen
+// (the de-esser's gain targets wait on these). Its rounding errors stay far inside fastBound.
+// Written once for one double and for two lanes, so each lane computes exactly what the single
+// version computes.
+
+// x as a T: itself for a double, in every lane for lanes (a constant the compiler keeps whole,
+// rather than widening a scalar at run time).
+template <class T>
+constexpr T splat(double x) {
+    if constexpr (std::is_same_v<T, double>) {
+        return x;
+    } else {
+        return T{x, x};
+    }
+}
+
+// e^r for |r| <= ln 2 / 2 by its Taylor series to r^13.
+template <class T>
+inline T expOfReduced(T r) {
+    constexpr auto c = [](int n) { return splat<T>(inverseFactorials[n]); };
+    const T r2 = r * r;
+    const T r4 = r2 * r2;
+    const T r8 = r4 * r4;
+    const T p01 = c(0) + c(1) * r;
+    const T p23 = c(2) + c(3) * r;
+    const T p45 = c(4) + c(5) * r;
+    const T p67 = c(6) + c(7) * r;
+    const T p89 = c(8) + c(9) * r;
+    const T p1011 = c(10) + c(11) * r;
+    const T p1213 = c(12) + c(13) * r;
+    const T p0to3 = p01 + p23 * r2;
+    const T p4to7 = p45 + p67 * r2;
+    const T p8to11 = p89 + p1011 * r2;
+    const T p0to7 = p0to3 + p4to7 * r4;
+    const T p8to13 = p8to11 + p1213 * r4;
+    return p0to7 + p8to13 * r8;
+}
+
+// e ln 2 + ln m for m in [sqrt(1/2), sqrt(2)) and an integer e (as a double).
+template <class T>
+inline T logOfDecomposed(T m, T ek) {
+    constexpr auto c = [](double x) { return splat<T>(x); };
+    const T s = (m - c(1.0)) / (m + c(1.0));
+    const T z = s * s;
+    // Sum of z^j / (2j + 3) for j = 0..10; the omitted terms are below 2^-59 of the result.
+    const T z2 = z * z;
+    const T z4 = z2 * z2;
+    const T z8 = z4 * z4;
+    const T p01 = c(1.0 / 3.0) + c(1.0 / 5.0) * z;
+    const T p23 = c(1.0 / 7.0) + c(1.0 / 9.0) * z;
+    const T p45 = c(1.0 / 11.0) + c(1.0 / 13.0) * z;
+    const T p67 = c(1.0 / 15.0) + c(1.0 / 17.0) * z;
+    const T p89 = c(1.0 / 19.0) + c(1.0 / 21.0) * z;
+    const T p0to3 = p01 + p23 * z2;
+    const T p4to7 = p45 + p67 * z2;
+    const T p8to10 = p89 + c(1.0 / 23.0) * z2;
+    const T p = (p0to3 + p4to7 * z4) + p8to10 * z8;
+    const T lnM = c(2.0) * s + c(2.0) * (s * z * p);
+    return ek * c(ln2Hi) + (lnM + ek * c(ln2Mid));
+}
+
+using Bits2 = uint64_t __attribute__((vector_size(16)));
+using Integers2 = int64_t __attribute__((vector_size(16)));
+
+inline Bits2 bitsOf(DoubleLanes2 x) { return std::bit_cast<Bits2>(x); }
+inline DoubleLanes2 fromBits(Bits2 b) { return std::bit_cast<DoubleLanes2>(b); }
+
+}  // namespace shared
+
+inline DoubleLanes2 expApprox(DoubleLanes2 x) {
+    using shared::splat;
+    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(0x1.8p52);  // as dd::nearestInteger
+    const DoubleLanes2 k = (x * splat<DoubleLanes2>(shared::inverseLn2) + shifter) - shifter;
+    const DoubleLanes2 r = (x - k * splat<DoubleLanes2>(shared::ln2Hi)) - k * splat<DoubleLanes2>(shared::ln2Mid);
+    // As dd::scaleByPowerOfTwo: times 2^k, built from its exponent bits.
+    const shared::Integers2 exponent = __builtin_convertvector(k, shared::Integers2) + 1023;
+    return shared::expOfReduced(r) * shared::fromBits(std::bit_cast<shared::Bits2>(exponent) << 52);
+}
+
+inline DoubleLanes2 logApprox(DoubleLanes2 x) {
+    using shared::splat;
+    // As decompose, lane by lane.
+    const shared::Bits2 bits = shared::bitsOf(x);
+    shared::Integers2 e = std::bit_cast<shared::Integers2>(bits >> 52) - 1023;
+    DoubleLanes2 m = shared::fromBits((bits & 0x000fffffffffffffu) | 0x3ff0000000000000u);
+    // All ones where m is halved.
+    const shared::Bits2 high = std::bit_cast<shared::Bits2>(m >= splat<DoubleLanes2>(shared::sqrtTwo));
+    m = shared::fromBits((shared::bitsOf(m * splat<DoubleLanes2>(0.5)) & high) | (shared::bitsOf(m) & ~high));
+    e -= std::bit_cast<shared::Integers2>(high);  // + 1 where halved
+    return shared::logOfDecomposed(m, __builtin_convertvector(e, DoubleLanes2));
+}
+
+}  // namespace zar::math::kernels
