@@ -19,7 +19,7 @@ struct NeonKernel {
     using Fma = NeonFma;
     using Lanes = NeonLanes<NeonFma>;
     using DoubleLanes = NeonDoubleLanes;
-    using Pair = ScalarPair<NeonFma>;
+    using Pair = NeonPair;
 };
 #else
 struct NeonKernel {  // double precision stays scalar on 32-bit ARM

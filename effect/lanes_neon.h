@@ -91,4 +91,37 @@ struct NeonDoubleLanes {
         return vld1q_f64(v);
     }
 };
+
+// The two channels of the serial filters side by side (stereo_pair.h): two float lanes and two
+// double lanes, the fused multiply-add one instruction.
+struct NeonPair {
+    using Float = float32x2_t;
+    using Double = float64x2_t;
+
+    static Float make(float l, float r) { return vset_lane_f32(r, vdup_n_f32(l), 1); }
+    static Double make(double l, double r) { return vsetq_lane_f64(r, vdupq_n_f64(l), 1); }
+    static float left(Float v) { return vget_lane_f32(v, 0); }
+    static float right(Float v) { return vget_lane_f32(v, 1); }
+    static double left(Double v) { return vgetq_lane_f64(v, 0); }
+    static double right(Double v) { return vgetq_lane_f64(v, 1); }
+    static Float load(const float* p) { return vld1_f32(p); }
+    static void store(float* p, Float v) { vst1_f32(p, v); }
+    static Float splat(float x) { return vdup_n_f32(x); }
+    static Double splat(double x) { return vdupq_n_f64(x); }
+
+    static Float add(Float a, Float b) { return vadd_f32(a, b); }
+    static Float sub(Float a, Float b) { return vsub_f32(a, b); }
+    static Float mul(Float a, Float b) { return vmul_f32(a, b); }
+    static Float neg(Float a) { return vneg_f32(a); }
+    static Float fma(Float a, Float b, Float c) { return vfma_f32(c, a, b); }
+
+    static Double add(Double a, Double b) { return vaddq_f64(a, b); }
+    static Double sub(Double a, Double b) { return vsubq_f64(a, b); }
+    static Double mul(Double a, Double b) { return vmulq_f64(a, b); }
+    static Double neg(Double a) { return vnegq_f64(a); }
+    static Double fma(Double a, Double b, Double c) { return vfmaq_f64(c, a, b); }
+
+    static Double widen(Float a) { return vcvt_f64_f32(a); }
+    static Float narrow(Double a) { return vcvt_f32_f64(a); }
+};
 #endif

@@ -90,34 +90,40 @@ inline T logOfDecomposed(T m, T ek) {
 }
 
 using Bits2 = uint64_t __attribute__((vector_size(16)));
-using Integers2 = int64_t __attribute__((vector_size(16)));
 
 inline Bits2 bitsOf(DoubleLanes2 x) { return std::bit_cast<Bits2>(x); }
 inline DoubleLanes2 fromBits(Bits2 b) { return std::bit_cast<DoubleLanes2>(b); }
 
 }  // namespace shared
 
+// Integers below 2^51 in magnitude and doubles holding them, through the bits of 1.5 x 2^52 + n
+// (no vector conversion between 64-bit integers and doubles on most processors).
+inline constexpr double kIntegerShifter = 0x1.8p52;
+
 inline DoubleLanes2 expApprox(DoubleLanes2 x) {
     using shared::splat;
-    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(0x1.8p52);  // as dd::nearestInteger
-    const DoubleLanes2 k = (x * splat<DoubleLanes2>(shared::inverseLn2) + shifter) - shifter;
+    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(kIntegerShifter);  // as dd::nearestInteger
+    const DoubleLanes2 shifted = x * splat<DoubleLanes2>(shared::inverseLn2) + shifter;
+    const DoubleLanes2 k = shifted - shifter;
     const DoubleLanes2 r = (x - k * splat<DoubleLanes2>(shared::ln2Hi)) - k * splat<DoubleLanes2>(shared::ln2Mid);
     // As dd::scaleByPowerOfTwo: times 2^k, built from its exponent bits.
-    const shared::Integers2 exponent = __builtin_convertvector(k, shared::Integers2) + 1023;
-    return shared::expOfReduced(r) * shared::fromBits(std::bit_cast<shared::Bits2>(exponent) << 52);
+    const shared::Bits2 exponent = (shared::bitsOf(shifted) - shared::bitsOf(shifter) + 1023) << 52;
+    return shared::expOfReduced(r) * shared::fromBits(exponent);
 }
 
 inline DoubleLanes2 logApprox(DoubleLanes2 x) {
     using shared::splat;
+    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(kIntegerShifter);
     // As decompose, lane by lane.
     const shared::Bits2 bits = shared::bitsOf(x);
-    shared::Integers2 e = std::bit_cast<shared::Integers2>(bits >> 52) - 1023;
+    shared::Bits2 e = (bits >> 52) - 1023;
     DoubleLanes2 m = shared::fromBits((bits & 0x000fffffffffffffu) | 0x3ff0000000000000u);
     // All ones where m is halved.
     const shared::Bits2 high = std::bit_cast<shared::Bits2>(m >= splat<DoubleLanes2>(shared::sqrtTwo));
     m = shared::fromBits((shared::bitsOf(m * splat<DoubleLanes2>(0.5)) & high) | (shared::bitsOf(m) & ~high));
-    e -= std::bit_cast<shared::Integers2>(high);  // + 1 where halved
-    return shared::logOfDecomposed(m, __builtin_convertvector(e, DoubleLanes2));
+    e -= high;  // + 1 where halved
+    const DoubleLanes2 ek = shared::fromBits(shared::bitsOf(shifter) + e) - shifter;
+    return shared::logOfDecomposed(m, ek);
 }
 
 }  // namespace zar::math::kernels
