@@ -31,8 +31,8 @@ struct alignas(32) ChainScratch {
     std::array<Channel, 2> channels;
     // The de-esser's bands (left and right interleaved) and the detector's envelope, then gain
     // targets.
-    std::array<float, 2 * kChainBlock> deEssLow, deEssHigh;
-    Track deEssGains;
+    std::array<float, 2 * (kChainBlock + DeEsser::kBlockLead)> deEssLow, deEssHigh;
+    std::array<float, kChainBlock + DeEsser::kBlockLead> deEssGains;
     BeautyLaneScratch beautyLanes;  // shared: the channels run one after the other
 
     static float* block(WithHistory& buffer) { return buffer.data() + HalfBandFilter::kHistory; }

@@ -48,6 +48,7 @@ void DeEsser::reset() {
     deEssGain = 1.0f;
     deEssStep = 0.0f;
     deEssPhase = 0;
+    deEssCarried = 0;
 }
 
 float DeEsser::thresholdDb(float amount) { return std::fma(amount, -3.5f, -6.0f); }

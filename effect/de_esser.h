@@ -26,6 +26,9 @@ struct DeEsser {
     float deEssEnvelope = 0.0f, deEssGain = 1.0f, deEssStep = 0.0f;
     int32_t deEssPhase = 0;  // 0 .. kCycle-1; a new gain target is computed at 0
     float deEssAttack = 0.1f, deEssRelease = 0.001f;
+    // Samples of the next block that the last block's split and envelope already ran over (see
+    // block); 0 whenever a host block ends.
+    int32_t deEssCarried = 0;
 
     // Amounts at or below this leave the detector off (and read "Off").
     static constexpr float kActiveAbove = 0.05f;
@@ -53,14 +56,16 @@ struct DeEsser {
     }
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
     // The active detector over a block with the pair set P (stereo_pair.h): x in, each sample's
-    // output handed on in order to sink(i, y). low and high (2n floats each, the channels
-    // interleaved) and gains (n floats) are working space. The split and envelope run some
-    // samples ahead of the gain glide and the sink, in the same loop, so that the serial
-    // recursions of both overlap; the gain targets of what ran ahead are worked out between
-    // segments, off the recursions' way. Every value is computed as a step computes it.
+    // output handed on in order to sink(i, y). The split and envelope run kBlockLead samples
+    // ahead of the gain glide and the sink, in the same loop, so that the serial recursions of
+    // both overlap, and on into the next block's input where the caller has it (lookahead
+    // samples after n): the next block then starts with them done. low and high (2 floats per
+    // sample, the channels interleaved) and gains (1 float) are working space for n + kBlockLead
+    // samples, kept from one block to the next. Every value is computed as a step computes it.
+    static constexpr int32_t kBlockLead = 32;
     template <class P, class Sink>
     void block(float thresholdDb, const float* xL, const float* xR, float* low, float* high, float* gains,
-               int32_t n, Sink&& sink);
+               int32_t n, int32_t lookahead, Sink&& sink);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -147,15 +152,17 @@ struct DeEsserRun {
 
 template <class P, class Sink>
 void DeEsser::block(float threshold, const float* xL, const float* xR, float* low, float* high,
-                    float* gains, int32_t n, Sink&& sink) {
-    // The split and envelope run kLead samples ahead; the gain targets of each segment that ran
-    // ahead are worked out during the next one, a step every few samples (each step is a long
-    // dependent chain of its own), and used in the one after.
+                    float* gains, int32_t n, int32_t lookahead, Sink&& sink) {
+    // The gain targets of each segment that ran ahead are worked out during the next one, a step
+    // every few samples (each step is a long dependent chain of its own), and used in the one
+    // after.
     constexpr int32_t kSegment = 16;
-    constexpr int32_t kLead = 2 * kSegment;
+    constexpr int32_t kLead = kBlockLead;
     constexpr int32_t kLogarithmsAt = 0, kExponentsAt = 5, kGainsAt = 10;
     static_assert(kSegment == 2 * kCycle, "a segment holds one pair of gain targets");
-    DeEsserRun<P> run(*this);
+    static_assert(kLead == 2 * kSegment, "a segment's targets are worked out while the one before it is summed");
+    DeEsserRun<P> run(*this);  // the split and envelope deEssCarried samples on from the glide
+    const int32_t limit = n + std::max(lookahead, int32_t{0});
     // Samples first, first + kCycle, ... take a new gain target.
     const int32_t first = (kCycle - deEssPhase) % kCycle;
     const auto firstTargetFrom = [&](int32_t begin) { return begin + ((first - begin) % kCycle + kCycle) % kCycle; };
@@ -186,14 +193,15 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         sink(i, P::fma(P::load(high + 2 * i), P::splat(run.gain), P::load(low + 2 * i)));
     };
 
-    int32_t ahead = std::min(kLead, n);
-    for (int32_t i = 0; i < ahead; ++i) splitAndDetect(i);
-    targetsFrom(0, ahead);
+    // What the last block carried over is split, detected and has its targets.
+    int32_t ahead = std::min(kLead, limit);
+    for (int32_t i = deEssCarried; i < ahead; ++i) splitAndDetect(i);
+    targetsFrom(std::min(deEssCarried, ahead), ahead);
     int32_t pendingBegin = ahead, pendingEnd = ahead;  // ran ahead, targets still to work out
     for (int32_t done = 0; done < n;) {
         const int32_t end = std::min(done + kSegment, n);
-        const int32_t aheadEnd = std::min(ahead + kSegment, n);
-        const int32_t both = aheadEnd - ahead;
+        const int32_t aheadEnd = std::min({ahead + kSegment, limit, end + kLead});
+        const int32_t both = std::min(aheadEnd - ahead, end - done);
         // A whole pending segment holds one pair: spread it over this loop if it is long enough.
         const bool spread = pendingEnd - pendingBegin == kSegment && both > kGainsAt;
         const int32_t target = firstTargetFrom(pendingBegin);
@@ -219,11 +227,18 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
                 }
             }
         }
+        for (int32_t i = ahead + both; i < aheadEnd; ++i) splitAndDetect(i);
         for (int32_t i = done + both; i < end; ++i) glideAndSum(i);
         pendingBegin = ahead;
         pendingEnd = aheadEnd;
         done = end;
         ahead = aheadEnd;
     }
+    targetsFrom(pendingBegin, pendingEnd);
+    // Carry what ran past this block to the start of the next.
+    deEssCarried = ahead - n;
+    std::copy(low + 2 * n, low + 2 * ahead, low);
+    std::copy(high + 2 * n, high + 2 * ahead, high);
+    std::copy(gains + n, gains + ahead, gains);
     run.storeTo(*this);
 }

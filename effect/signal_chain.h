@@ -27,14 +27,15 @@ void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, fl
     float sum = 0.0f;
     for (int32_t start = 0; start < frames; start += kChainBlock) {
         const int32_t n = std::min(kChainBlock, frames - start);
-        sum = runSubBlock<K>(inL + start, inR + start, outL + start, outR + start, n, controls, sum);
+        sum = runSubBlock<K>(inL + start, inR + start, outL + start, outR + start, n, frames - start - n,
+                             controls, sum);
     }
     sumOut = sum;
 }
 
 template <class K>
 float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, float* outR,
-                             int32_t n, const BlockControls& controls, float sum) {
+                             int32_t n, int32_t lookahead, const BlockControls& controls, float sum) {
     using F = typename K::Fma;
     using V = typename K::Lanes;
     ChainScratch& s = scratch;
@@ -76,7 +77,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             // Glow and Flair follow the de-esser sample by sample, some samples behind its
             // detector (see DeEsser::block).
             deEsser.block<P>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, s.deEssLow.data(),
-                             s.deEssHigh.data(), s.deEssGains.data(), n, glowAndFlair);
+                             s.deEssHigh.data(), s.deEssGains.data(), n, lookahead, glowAndFlair);
         } else {
             // The de-esser only splits and sums back: one pass, so that the recursions overlap.
             DeEsserRun<P> deEss(deEsser);

@@ -65,8 +65,9 @@ private:
     void runChainWith(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
                       const BlockControls& controls, float& sum);
     template <class K>
+    // lookahead: input frames of the host block after this sub-block's n.
     float runSubBlock(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
-                      const BlockControls& controls, float sum);
+                      int32_t lookahead, const BlockControls& controls, float sum);
     static ChainKernel baselineChainKernel();
     static ChainKernel vectorChainKernel();  // the build's vector set, where it has one
     ChainKernel kernelFor(bool flushToZero) const;
