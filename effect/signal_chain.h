@@ -2,7 +2,8 @@
 // names the fused multiply-add of the serial stages (K::Fma), the float lane set of the stages
 // that are independent across time (K::Lanes: the FIRs and the Beast saturator) and, where the
 // processor has double lanes worth using, K::DoubleLanes for the Beauty curve (otherwise Beauty
-// runs sample by sample). Each kernel source file (chain_kernel_*.cpp) instantiates it with its
+// runs sample by sample), and K::Pair, the pair set (stereo_pair.h) the serial filters run the two
+// channels in. Each kernel source file (chain_kernel_*.cpp) instantiates it with its
 // own K, compiled for its processor.
 //
 // Per sub-block, stage by stage over arrays, in the order of the per-sample chain:
