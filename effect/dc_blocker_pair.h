@@ -1,6 +1,7 @@
 // The engines' DC blocker, y = R y' + (x - x') over the doubled-rate pairs t0[i], t1[i] (t0 the
-// earlier), for both channels in one loop: each blocker is a short serial recursion, and running
-// the two side by side lets them overlap. Each channel gets exactly its own blocker's values.
+// earlier), for both channels side by side in the kernel's pair set P (stereo_pair.h): each
+// blocker is a short serial recursion, and one recursion carries both. Each channel gets exactly
+// its own blocker's values.
 #pragma once
 
 #include <cstdint>
@@ -10,29 +11,27 @@ struct DcBlockerState {
     float& previousOutput;
 };
 
-template <class F>
+template <class P>
 void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
                  float* t1R, int32_t n) {
-    float inL = left.previousInput, outL = left.previousOutput;
-    float inR = right.previousInput, outR = right.previousOutput;
+    using Float = typename P::Float;
+    const Float r = P::splat(R);
+    Float in = P::make(left.previousInput, right.previousInput);
+    Float out = P::make(left.previousOutput, right.previousOutput);
     for (int32_t i = 0; i < n; ++i) {
-        const float aL = t0L[i], bL = t1L[i];
-        const float aR = t0R[i], bR = t1R[i];
-        const float d0L = F::fma(R, outL, aL - inL);
-        const float d0R = F::fma(R, outR, aR - inR);
-        const float d1L = F::fma(R, d0L, bL - aL);
-        const float d1R = F::fma(R, d0R, bR - aR);
-        t0L[i] = d0L;
-        t1L[i] = d1L;
-        t0R[i] = d0R;
-        t1R[i] = d1R;
-        inL = bL;
-        outL = d1L;
-        inR = bR;
-        outR = d1R;
+        const Float a = P::make(t0L[i], t0R[i]);
+        const Float b = P::make(t1L[i], t1R[i]);
+        const Float d0 = P::fma(r, out, P::sub(a, in));
+        const Float d1 = P::fma(r, d0, P::sub(b, a));
+        t0L[i] = P::left(d0);
+        t0R[i] = P::right(d0);
+        t1L[i] = P::left(d1);
+        t1R[i] = P::right(d1);
+        in = b;
+        out = d1;
     }
-    left.previousInput = inL;
-    left.previousOutput = outL;
-    right.previousInput = inR;
-    right.previousOutput = outR;
+    left.previousInput = P::left(in);
+    left.previousOutput = P::left(out);
+    right.previousInput = P::right(in);
+    right.previousOutput = P::right(out);
 }

@@ -39,6 +39,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                              int32_t n, int32_t lookahead, const BlockControls& controls, float sum) {
     using F = typename K::Fma;
     using V = typename K::Lanes;
+    using P = typename K::Pair;
     ChainScratch& s = scratch;
     const float a = glideCoefficient;
     const BeastSet& beastTarget = controls.beastTargets;
@@ -61,7 +62,6 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     float* zL = ChainScratch::block(left.conditioned);
     float* zR = ChainScratch::block(right.conditioned);
     {
-        using P = typename K::Pair;
         FlairRun<P> flair(flairFilter);
         float glow = meters.glowEnvelope;
         const float glowAttack = meters.glowAttack;
@@ -131,14 +131,14 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     }
     // The DC blockers, both channels together.
     if (beastRuns) {
-        dcBlockPair<F>(R, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
+        dcBlockPair<P>(R, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
                        {beastDcState[1].previousInput, beastDcState[1].previousOutput},
                        ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
                        ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
     }
     if constexpr (kBeautyLanes) {
         if (beautyRuns) {
-            dcBlockPair<F>(R, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
+            dcBlockPair<P>(R, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
                            {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
                            ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
                            ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd),
