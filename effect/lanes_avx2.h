@@ -49,6 +49,7 @@ struct Avx2DoubleLanes {
     static Vec fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
     static Vec fmaShort(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
     static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+    static Vec fmaStep(Vec v, Vec c) { return _mm256_fmadd_pd(_mm256_set1_pd(kBeautyStep), v, c); }
     static Vec abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     // Ordered comparisons: false for not-a-number, as in C++.
     static Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }

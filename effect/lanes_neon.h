@@ -65,6 +65,7 @@ struct NeonDoubleLanes {
     static Vec fma(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
     static Vec fmaShort(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
     static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
+    static Vec fmaStep(Vec v, Vec c) { return vfmaq_f64(c, vdupq_n_f64(kBeautyStep), v); }
     static Vec abs(Vec a) { return vabsq_f64(a); }
     static Mask greater(Vec a, Vec b) { return vcgtq_f64(a, b); }
     static Mask greaterEqual(Vec a, Vec b) { return vcgeq_f64(a, b); }

@@ -164,7 +164,8 @@ struct Sse2Lanes {
 };
 
 // Two double lanes for the Beauty curve (beauty_engine.h) without FMA. fmaShort is the exact
-// emulation of exactFma for a first factor of at most 26 significant bits, lane by lane in
+// emulation of exactFma for a first factor of at most 26 significant bits (fmaStep for the
+// table step as that factor), lane by lane in
 // vector registers (finite arguments of audio size, as the curve has them); fma takes each lane
 // through exactFma. Table reads are per lane.
 struct Sse2DoubleLanes {
@@ -210,6 +211,23 @@ struct Sse2DoubleLanes {
         const Vec bh = _mm_sub_pd(t, _mm_sub_pd(t, b));
         const Vec bl = _mm_sub_pd(b, bh);
         const Vec low = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(a, bh), high), _mm_mul_pd(a, bl));
+        return sumRoundedOnce(high, low, c);
+    }
+
+    // fma(kBeautyStep, v, c): the step is 9 x 2^-10, so the exact product is 8v + v (an exact
+    // pair by a fast two-sum, as 8v is the larger) scaled by 2^-10, fewer operations than a split.
+    // The scaled high part is the rounded product h x v itself.
+    static Vec fmaStep(Vec v, Vec c) {
+        static_assert(kBeautyStep == 9.0 * 0x1p-10);
+        const Vec eight = _mm_mul_pd(v, _mm_set1_pd(8.0));
+        const Vec nine = _mm_add_pd(eight, v);
+        const Vec nineError = _mm_sub_pd(v, _mm_sub_pd(nine, eight));
+        const Vec scale = _mm_set1_pd(0x1p-10);
+        return sumRoundedOnce(_mm_mul_pd(nine, scale), _mm_mul_pd(nineError, scale), c);
+    }
+
+    // high + low + c rounded once, high + low an exact product with |low| at most half an ulp of high.
+    static Vec sumRoundedOnce(Vec high, Vec low, Vec c) {
         // Exact sum of c and the high part.
         const Vec sum = _mm_add_pd(c, high);
         const Vec cc = _mm_sub_pd(sum, high);

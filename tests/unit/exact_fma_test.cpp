@@ -224,5 +224,56 @@ TEST(ExactFmaLanes, InterpolatorMatchesTheLibraryChain) {
     }
 }
 
+// The Beauty curve's double lanes: fmaShort (a first factor of at most 26 bits) and fmaStep (the
+// table step as first factor) against the library, on products whose rounding decides the result
+// (halfway sums, cancellation against c) and on random audio-sized arguments, in both lanes.
+TEST(ExactFmaLanes, BeautyDoubleLanesMatchTheLibrary) {
+    using D = Sse2DoubleLanes;
+    const auto check = [](double a, double b, double c, const char* what) {
+        for (int lane = 0; lane < 2; ++lane) {
+            alignas(16) double x[2] = {0.75, -1.25}, y[2] = {0.3, 2.5}, z[2] = {-0.1, 4.0}, got[2];
+            x[lane] = a;
+            y[lane] = b;
+            z[lane] = c;
+            D::store(got, D::fmaShort(D::load(x), D::load(y), D::load(z)));
+            for (int l = 0; l < 2; ++l)
+                EXPECT_TRUE(sameResult(got[l], std::fma(x[l], y[l], z[l])))
+                    << std::hexfloat << what << ": fmaShort(" << x[l] << ", " << y[l] << ", " << z[l] << ")";
+            if (a != kBeautyStep) continue;
+            D::store(got, D::fmaStep(D::load(y), D::load(z)));
+            for (int l = 0; l < 2; ++l)
+                EXPECT_TRUE(sameResult(got[l], std::fma(kBeautyStep, y[l], z[l])))
+                    << std::hexfloat << what << ": fmaStep(" << y[l] << ", " << z[l] << ")";
+        }
+    };
+    const Case<double> cases[] = {
+        {"halfway, tie broken up", 1.0 + 0x1p-26, 1.0 + 0x1p-27, 0x1p-80},
+        {"halfway, tie broken down", 1.0 + 0x1p-26, 1.0 + 0x1p-27, -0x1p-80},
+        {"halfway, exact tie", 1.0 + 0x1p-26, 1.0 + 0x1p-27, 0.0},
+        {"cancellation keeps the product's tail", 1.0 + 0x1p-25, 1.0 + 0x1p-30 + 0x1p-52, -1.0},
+        {"step, cancellation", kBeautyStep, 1.0 + 0x1p-52, -kBeautyStep},
+        {"step, product's tail beside a halfway sum", kBeautyStep, 0x1.c71c71c71c71cp+6, 1.0 + 0x1p-53},
+        {"step, zero", kBeautyStep, 0.0, -0.0},
+        {"step, exact", kBeautyStep, 1024.0, 3.0},
+    };
+    for (const auto& c : cases) check(c.a, c.b, c.c, c.what);
+    Bits bits;
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t r = bits.next();
+        // a: a float widened, or the step; b of any 53 bits; c near -a b or of audio size.
+        const double a = i % 2 == 0 ? kBeautyStep
+                                    : static_cast<float>(std::ldexp(1.0 + static_cast<double>(r >> 12) * 0x1p-52,
+                                                                    static_cast<int>(r % 21) - 10));
+        const double b = std::ldexp((r & 1 ? -1.0 : 1.0) * (1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52),
+                                    static_cast<int>((r >> 8) % 21) - 12);
+        const uint64_t q = bits.next();
+        const double c = q & 1 ? -a * b * (1.0 + static_cast<double>(static_cast<int64_t>(q) >> 40) * 0x1p-52)
+                               : std::ldexp(static_cast<double>(static_cast<int64_t>(q) >> 11) * 0x1p-52,
+                                            static_cast<int>((q >> 1) % 15) - 10);
+        check(a, b, c, "random");
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
 }  // namespace
 #endif
