@@ -110,8 +110,10 @@ void beautyBlock(BeautyChannelState& channel, float R, const float* w, const flo
 // gathers from the curve and integral tables. Every branch of the scalar code is computed and
 // the lane's own branch selected, so each lane gets exactly the scalar result.
 
+// Forced inline: called twice per step of the block loop, it would otherwise rebuild its
+// constants on every call and keep the two calls from overlapping.
 template <class D>
-typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
+[[gnu::always_inline]] inline typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
     using Vec = typename D::Vec;
     const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
     const auto j = D::segment(x);

@@ -16,6 +16,7 @@ struct BaselineKernel {
     using Fma = OwnFma;
     using Lanes = Sse2Lanes<OwnFma>;
     using DoubleLanes = Sse2DoubleLanes;
+    using Stereo = Sse2StereoLanes;
 };
 #else
 struct BaselineKernel {

@@ -36,3 +36,28 @@ void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L,
     right.previousInput = inR;
     right.previousOutput = outR;
 }
+
+// The same over a stereo lane set S (see Sse2StereoLanes), the left channel in one lane and the
+// right in the other: one recursion carries both.
+template <class S>
+void dcBlockStereo(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
+                   float* t1R, int32_t n) {
+    using Vec = typename S::Vec;
+    const Vec r = S::splat(R);
+    Vec in = S::make(left.previousInput, right.previousInput);
+    Vec out = S::make(left.previousOutput, right.previousOutput);
+    for (int32_t i = 0; i < n; ++i) {
+        const Vec a = S::load(t0L + i, t0R + i);
+        const Vec b = S::load(t1L + i, t1R + i);
+        const Vec d0 = S::fma(r, out, S::sub(a, in));
+        const Vec d1 = S::fma(r, d0, S::sub(b, a));
+        S::store(t0L + i, t0R + i, d0);
+        S::store(t1L + i, t1R + i, d1);
+        in = b;
+        out = d1;
+    }
+    left.previousInput = S::left(in);
+    left.previousOutput = S::left(out);
+    right.previousInput = S::right(in);
+    right.previousOutput = S::right(out);
+}

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/kernel_arithmetic.h"
+
 struct DeEssSplit {
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f, z1 = 0.0f, z2 = 0.0f;
 };
@@ -52,6 +54,11 @@ struct DeEsser {
     template <class F, class Sink>
     void block(float thresholdDb, const float* xL, const float* xR, float* lowL, float* lowR,
                float* highL, float* highR, float* gains, int32_t n, Sink&& sink);
+    // The detector off over a block, both channels in the lanes of a stereo lane set S (see
+    // Sse2StereoLanes): each sample's output handed on in order to sink(i, yL, yR). Every value
+    // is computed as step(false, ...) computes it.
+    template <class S, class Sink>
+    void passBlock(const float* xL, const float* xR, int32_t n, Sink&& sink);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -60,14 +67,21 @@ struct DeEsser {
     bool atRest() const;
 };
 
-// Transposed direct form II. In each b*x - a*low the first product is fused, the second rounded.
-template <class F>
-float deEssSplitLow(DeEssSplit& f, float x) {
-    const float low = F::fma(f.b0, x, f.z1);
-    const float z2 = F::fma(f.b2, x, -(f.a2 * low));
-    f.z1 = f.z2 + F::fma(f.b1, x, -(f.a1 * low));
-    f.z2 = z2;
+// Transposed direct form II over a lane set V (one channel per lane). In each b*x - a*low the
+// first product is fused, the second rounded.
+template <class V, class Vec>
+[[gnu::always_inline]] inline Vec deEssSplitLowWith(Vec b0, Vec b1, Vec b2, Vec a1, Vec a2, Vec& z1, Vec& z2,
+                                                    Vec x) {
+    const Vec low = V::fma(b0, x, z1);
+    const Vec z2Next = V::fma(b2, x, V::neg(V::mul(a2, low)));
+    z1 = V::add(z2, V::fma(b1, x, V::neg(V::mul(a1, low))));
+    z2 = z2Next;
     return low;
+}
+
+template <class F>
+[[gnu::always_inline]] inline float deEssSplitLow(DeEssSplit& f, float x) {
+    return deEssSplitLowWith<ScalarLanes<F>>(f.b0, f.b1, f.b2, f.a1, f.a2, f.z1, f.z2, x);
 }
 
 template <class F, class Sink>
@@ -135,6 +149,38 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     deEssSplit[0] = splitL;
     deEssSplit[1] = splitR;
     deEssEnvelope = envelope;
+    deEssGain = gain;
+    deEssStep = increment;
+    deEssPhase = phase;
+}
+
+template <class S, class Sink>
+void DeEsser::passBlock(const float* xL, const float* xR, int32_t n, Sink&& sink) {
+    using Vec = typename S::Vec;
+    constexpr float kGlide = 0.125f;
+    const DeEssSplit& l = deEssSplit[0];
+    const DeEssSplit& r = deEssSplit[1];
+    const Vec b0 = S::make(l.b0, r.b0), b1 = S::make(l.b1, r.b1), b2 = S::make(l.b2, r.b2);
+    const Vec a1 = S::make(l.a1, r.a1), a2 = S::make(l.a2, r.a2);
+    Vec z1 = S::make(l.z1, r.z1), z2 = S::make(l.z2, r.z2);
+    float gain = deEssGain;
+    float increment = deEssStep;
+    int32_t phase = deEssPhase;
+    for (int32_t i = 0; i < n; ++i) {
+        const Vec x = S::load(xL + i, xR + i);
+        const Vec low = deEssSplitLowWith<S>(b0, b1, b2, a1, a2, z1, z2, x);
+        const Vec high = S::sub(x, low);
+        if (phase == 0) increment = (1.0f - gain) * kGlide;
+        phase = phase == kCycle - 1 ? 0 : phase + 1;
+        gain += increment;
+        const Vec y = S::fma(high, S::splat(gain), low);
+        sink(i, S::left(y), S::right(y));
+    }
+    deEssSplit[0].z1 = S::left(z1);
+    deEssSplit[1].z1 = S::right(z1);
+    deEssSplit[0].z2 = S::left(z2);
+    deEssSplit[1].z2 = S::right(z2);
+    if (n > 0) deEssEnvelope = 0.0f;
     deEssGain = gain;
     deEssStep = increment;
     deEssPhase = phase;

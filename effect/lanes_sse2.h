@@ -32,10 +32,11 @@ inline __m128i needsCare(__m128d sum) {
     return _mm_cmpgt_epi32(_mm_set_epi32(kMin + 0x380FFFFF, kMin + 1, kMin + 0x380FFFFF, kMin + 1), moved);
 }
 
-// Lanes of a double sum on a halfway point between floats (the test above without the tiny one).
-inline __m128i onHalfway(__m128d sum) {
-    const __m128i masked = _mm_and_si128(_mm_castpd_si128(sum), _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF));
-    return _mm_cmpeq_epi32(masked, _mm_set_epi32(-1, 0x10000000, -1, 0x10000000));  // high dwords never match
+// Lanes of two double sums on a halfway point between floats (the test above without the tiny
+// one): only the low dwords matter, so both sums' go through one mask and comparison.
+inline __m128i onHalfway(__m128d a, __m128d b) {
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    return _mm_cmpeq_epi32(_mm_and_si128(low, _mm_set1_epi32(0x1FFFFFFF)), _mm_set1_epi32(0x10000000));
 }
 
 // Whether every x[0 .. n-1] is zero or at least 2^-40 in magnitude (not-a-number is neither).
@@ -58,6 +59,33 @@ inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
 }
 
 inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
+
+// s = a + b rounded to nearest, per lane nudged to the odd neighbour where the sum was inexact
+// and s even (zar::exact_fma_detail::roundedToOdd); error is the sum's rounding error.
+inline __m128d roundedToOdd(__m128d a, __m128d b, __m128d s, __m128d& error) {
+    const __m128d bb = _mm_sub_pd(s, a);
+    error = _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, bb)), _mm_sub_pd(b, bb));
+    const __m128i bits = _mm_castpd_si128(s);
+    const __m128i evenDword = _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set_epi32(0, 1, 0, 1)), _mm_setzero_si128());
+    const __m128i even = _mm_shuffle_epi32(evenDword, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128i inexact = _mm_castpd_si128(_mm_cmpneq_pd(error, _mm_setzero_pd()));
+    // Towards zero (-1) when error and s differ in sign, else away from zero (+1).
+    const __m128i signs = _mm_srai_epi32(_mm_xor_si128(_mm_castpd_si128(error), bits), 31);
+    const __m128i opposite = _mm_shuffle_epi32(signs, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128i one = _mm_set_epi32(0, 1, 0, 1);
+    const __m128i step = _mm_or_si128(opposite, _mm_andnot_si128(opposite, one));
+    return _mm_castsi128_pd(_mm_add_epi64(bits, _mm_and_si128(_mm_and_si128(even, inexact), step)));
+}
+
+// The float fused multiply-add's result from its exact double product, addend and their double
+// sum where that sum needs care (zar::exact_fma_detail::fmaHalfwayOrTiny for two lanes): rounded
+// to odd, then to float; a sum that is not finite (its error is then not a number) as it is.
+inline __m128 floatFromHalfwayOrTiny(__m128d product, __m128d c, __m128d sum) {
+    __m128d error;
+    const __m128d odd = roundedToOdd(product, c, sum, error);
+    const __m128d finite = _mm_cmpord_pd(error, error);
+    return _mm_cvtpd_ps(_mm_or_pd(_mm_and_pd(finite, odd), _mm_andnot_pd(finite, sum)));
+}
 
 }  // namespace sse2_detail
 
@@ -124,22 +152,25 @@ struct Sse2Lanes {
     template <bool kTinySumsPossible>
     static int32_t interpolateGroups(const std::array<float, 32>& taps, const double* wide, const float* x,
                                      float* y0, int32_t n) {
+        // Each tap widened once into both lanes, where a multiplication can read it from memory.
+        alignas(16) double tapPairs[32][2];
+        for (int32_t k = 0; k < 32; ++k) tapPairs[k][0] = tapPairs[k][1] = taps[k];
         int32_t i = 0;
         for (; i + 8 <= n; i += 8) {
             const double* w = wide + i;
             __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
             __m128i care = _mm_setzero_si128();
             for (int32_t k = 0; k < 32; ++k) {
-                const __m128d t = _mm_set1_pd(taps[k]);
-                for (int q = 0; q < 4; ++q) {
-                    const __m128d next = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
-                    if constexpr (kTinySumsPossible) {
-                        care = _mm_or_si128(care, sse2_detail::needsCare(next));
-                    } else {
-                        care = _mm_or_si128(care, sse2_detail::onHalfway(next));
-                    }
-                    s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next));
+                const __m128d t = _mm_load_pd(tapPairs[k]);
+                __m128d next[4];
+                for (int q = 0; q < 4; ++q) next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
+                if constexpr (kTinySumsPossible) {
+                    for (int q = 0; q < 4; ++q) care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
+                } else {
+                    care = _mm_or_si128(care, sse2_detail::onHalfway(next[0], next[1]));
+                    care = _mm_or_si128(care, sse2_detail::onHalfway(next[2], next[3]));
                 }
+                for (int q = 0; q < 4; ++q) s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next[q]));
             }
             if (sse2_detail::any(care)) [[unlikely]] {
                 exactOutputs(taps, x, y0, i, i + 8);
@@ -163,6 +194,38 @@ struct Sse2Lanes {
     }
 };
 
+// Two float lanes, the left and the right channel, in the low half of an SSE2 register, for the
+// serial stages (the de-esser's split, the DC blockers): both channels go through one recursion,
+// each lane doing its channel's scalar operations. The fused multiply-add as Sse2Lanes does it,
+// both lanes in one double register; the upper two lanes are zero and never read.
+struct Sse2StereoLanes {
+    using Vec = __m128;
+
+    static Vec make(float left, float right) { return _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right)); }
+    static Vec load(const float* left, const float* right) {
+        return _mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right));
+    }
+    static void store(float* left, float* right, Vec v) {
+        _mm_store_ss(left, v);
+        _mm_store_ss(right, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    static float left(Vec v) { return _mm_cvtss_f32(v); }
+    static float right(Vec v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
+    static Vec splat(float x) { return make(x, x); }
+    static Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
+    static Vec sub(Vec a, Vec b) { return _mm_sub_ps(a, b); }
+    static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
+    static Vec neg(Vec a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+    static Vec fma(Vec a, Vec b, Vec c) {
+        const __m128d product = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
+        const __m128d addend = _mm_cvtps_pd(c);
+        const __m128d sum = _mm_add_pd(product, addend);
+        if (sse2_detail::any(sse2_detail::needsCare(sum))) [[unlikely]]
+            return sse2_detail::floatFromHalfwayOrTiny(product, addend, sum);
+        return _mm_cvtpd_ps(sum);
+    }
+};
+
 // Two double lanes for the Beauty curve (beauty_engine.h) without FMA. fmaShort is the exact
 // emulation of exactFma for a first factor of at most 26 significant bits (fmaStep for the
 // table step as that factor), lane by lane in
@@ -171,9 +234,7 @@ struct Sse2Lanes {
 struct Sse2DoubleLanes {
     using Vec = __m128d;
     using Mask = __m128d;
-    struct Index {
-        int32_t lane[2];
-    };
+    using Index = __m128i;  // the two lanes' segments in the low dwords
     static constexpr int kWidth = 2;
 
     static Vec load(const double* p) { return _mm_loadu_pd(p); }
@@ -233,33 +294,25 @@ struct Sse2DoubleLanes {
         const Vec cc = _mm_sub_pd(sum, high);
         const Vec sumError = _mm_add_pd(_mm_sub_pd(high, _mm_sub_pd(sum, cc)), _mm_sub_pd(c, cc));
         // The small parts rounded to odd, then everything rounded once.
-        const Vec small = _mm_add_pd(sumError, low);
-        const Vec bb = _mm_sub_pd(small, sumError);
-        const Vec error = _mm_add_pd(_mm_sub_pd(sumError, _mm_sub_pd(small, bb)), _mm_sub_pd(low, bb));
-        const __m128i bits = _mm_castpd_si128(small);
-        const __m128i evenDword = _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set_epi32(0, 1, 0, 1)), _mm_setzero_si128());
-        const __m128i even = _mm_shuffle_epi32(evenDword, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128i inexact = _mm_castpd_si128(_mm_cmpneq_pd(error, _mm_setzero_pd()));
-        // Towards zero (-1) when error and small differ in sign, else away from zero (+1).
-        const __m128i signs = _mm_srai_epi32(_mm_xor_si128(_mm_castpd_si128(error), bits), 31);
-        const __m128i opposite = _mm_shuffle_epi32(signs, _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128i one = _mm_set_epi32(0, 1, 0, 1);
-        const __m128i step = _mm_or_si128(opposite, _mm_andnot_si128(opposite, one));
-        const __m128i odd = _mm_add_epi64(bits, _mm_and_si128(_mm_and_si128(even, inexact), step));
-        return _mm_add_pd(sum, _mm_castsi128_pd(odd));
+        Vec error;
+        return _mm_add_pd(sum, sse2_detail::roundedToOdd(sumError, low, _mm_add_pd(sumError, low), error));
     }
 
+    // beautySegmentOf per lane, then 0 for what lies below the table. minpd gives its second
+    // operand for not-a-number, so that lands on the last segment as the scalar code puts it.
     static Index segment(Vec x) {
-        alignas(16) double v[2];
-        _mm_store_pd(v, x);
-        return Index{{beautySegmentOf(v[0]) < 0 ? 0 : beautySegmentOf(v[0]),
-                      beautySegmentOf(v[1]) < 0 ? 0 : beautySegmentOf(v[1])}};
+        const Vec limited = _mm_max_pd(_mm_min_pd(x, splat(kBeautyLastSegment)), _mm_setzero_pd());
+        return _mm_cvttpd_epi32(limited);
     }
-    static Vec toDouble(Index j) { return _mm_set_pd(j.lane[1], j.lane[0]); }
+    static Vec toDouble(Index j) { return _mm_cvtepi32_pd(j); }
     static Vec gatherCurve(Index j, int offset) {
-        return _mm_set_pd(beautyCurve[j.lane[1] + offset], beautyCurve[j.lane[0] + offset]);
+        return _mm_set_pd(beautyCurve[lane<1>(j) + offset], beautyCurve[lane<0>(j) + offset]);
     }
     static Vec gatherIntegral(Index j) {
-        return _mm_set_pd(beautyCurveIntegral[j.lane[1]], beautyCurveIntegral[j.lane[0]]);
+        return _mm_set_pd(beautyCurveIntegral[lane<1>(j)], beautyCurveIntegral[lane<0>(j)]);
+    }
+    template <int kLane>
+    static int32_t lane(Index j) {
+        return _mm_cvtsi128_si32(_mm_shuffle_epi32(j, _MM_SHUFFLE(0, 0, 0, kLane)));
     }
 };

@@ -36,6 +36,8 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                              int32_t n, const BlockControls& controls, float sum) {
     using F = typename K::Fma;
     using V = typename K::Lanes;
+    // Where the kernel has a stereo lane set, the serial stages run both channels in its lanes.
+    constexpr bool kStereoLanes = requires { typename K::Stereo; };
     ChainScratch& s = scratch;
     const float a = glideCoefficient;
     const BeastSet& beastTarget = controls.beastTargets;
@@ -62,10 +64,17 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
         float glow = meters.glowEnvelope;
         const float glowAttack = meters.glowAttack;
         const float glowRelease = meters.glowRelease;
+        // Off and settled stays so for the block: Flair then passes the signal through.
+        const bool flairIdle = controls.flairTarget == 0.0f && flair.flairMix == 0.0f;
         const auto glowAndFlair = [&](int32_t i, float yL, float yR) {
             glow = Meters::glowStepWith<F>(glow, yL, yR, Meters::glowScale(s.driveGain[i], s.engineMix[i]),
                                            glowAttack, glowRelease);
-            flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
+            if (flairIdle) {
+                zL[i] = yL;
+                zR[i] = yR;
+            } else {
+                flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
+            }
         };
         if (controls.deessAmount > DeEsser::kActiveAbove) {
             // Glow and Flair follow the de-esser sample by sample, a segment behind its
@@ -73,6 +82,9 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             deEsser.block<F>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, zL, zR,
                              s.deEssHighL.data(), s.deEssHighR.data(), s.deEssGains.data(), n,
                              glowAndFlair);
+        } else if constexpr (kStereoLanes) {
+            // The de-esser only splits and sums back, both channels in one recursion.
+            deEsser.passBlock<typename K::Stereo>(inL, inR, n, glowAndFlair);
         } else {
             // The de-esser only splits and sums back: one pass, so that the recursions overlap.
             DeEsser deEss = deEsser;
@@ -128,19 +140,26 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
         }
     }
     // The DC blockers, both channels together.
+    const auto dcBlocks = [R](DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
+                              float* t1R, int32_t length) {
+        if constexpr (kStereoLanes) {
+            dcBlockStereo<typename K::Stereo>(R, left, right, t0L, t1L, t0R, t1R, length);
+        } else {
+            dcBlockPair<F>(R, left, right, t0L, t1L, t0R, t1R, length);
+        }
+    };
     if (beastRuns) {
-        dcBlockPair<F>(R, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
-                       {beastDcState[1].previousInput, beastDcState[1].previousOutput},
-                       ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
-                       ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
+        dcBlocks({beastDcState[0].previousInput, beastDcState[0].previousOutput},
+                 {beastDcState[1].previousInput, beastDcState[1].previousOutput},
+                 ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
+                 ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
     }
     if constexpr (kBeautyLanes) {
         if (beautyRuns) {
-            dcBlockPair<F>(R, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
-                           {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
-                           ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
-                           ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd),
-                           beautyLength);
+            dcBlocks({beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
+                     {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
+                     ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
+                     ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd), beautyLength);
         }
     }
     // Per channel: decimation (Beauty sample by sample first where there are no double lanes).

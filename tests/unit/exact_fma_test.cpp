@@ -188,6 +188,23 @@ TEST(ExactFmaLanes, MatchTheLibraryOnHardCasesInEveryLane) {
     }
 }
 
+// The stereo lanes (the serial stages' two channels in one register) the same way, the hard case
+// in one channel beside an easy one in the other; a halfway or tiny sum is redone in vector form.
+TEST(ExactFmaLanes, StereoLanesMatchTheLibraryOnHardCasesInEachChannel) {
+    using S = Sse2StereoLanes;
+    for (const auto& c : kFloatCases) {
+        for (int lane = 0; lane < 2; ++lane) {
+            float a[2] = {1.5f, -2.0f}, b[2] = {0.5f, 0.75f}, s[2] = {1.0f, 0.0f}, got[2];
+            a[lane] = c.a;
+            b[lane] = c.b;
+            s[lane] = c.c;
+            S::store(got, got + 1, S::fma(S::load(a, a + 1), S::load(b, b + 1), S::load(s, s + 1)));
+            for (int l = 0; l < 2; ++l)
+                EXPECT_TRUE(sameResult(got[l], std::fma(a[l], b[l], s[l]))) << c.what << ", channel " << l;
+        }
+    }
+}
+
 // The interpolator's own loop (sums kept in double, a group redone exactly when a step needs
 // care) against the chain of library fused multiply-adds: audio, a signal decaying into the
 // subnormal range, and inputs built to make products land on halfway points.
