@@ -17,6 +17,7 @@ struct BaselineKernel {
     using Lanes = Sse2Lanes<OwnFma>;
     using DoubleLanes = Sse2DoubleLanes;
     using Stereo = Sse2StereoLanes;
+    using StereoDouble = Sse2DoubleLanes;
 };
 #else
 struct BaselineKernel {

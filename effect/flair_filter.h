@@ -31,6 +31,21 @@ struct FlairFilter {
     // The same with the kernel's fused multiply-add.
     template <class F>
     void step(float target, float yL, float yR, float& zL, float& zR);
+    // The same with both channels in the lanes of a two-lane double set D (see Sse2DoubleLanes),
+    // the coefficients from k (made once per block, as the filter's own change with its states).
+    template <class D, class Coefficients>
+    void stepStereo(const Coefficients& k, float target, float yL, float yR, float& zL, float& zR);
+};
+
+// Flair's coefficients in both lanes of a two-lane double set D: the fused products' first
+// factors as D::Factor, ready for many multiply-adds, the rounded products' as plain lanes.
+template <class D>
+struct FlairStereoCoefficients {
+    typename D::Factor b0, b1, b2, c0, c1;
+    typename D::Vec a1, a2, d1;
+    explicit FlairStereoCoefficients(const FlairFilter& f)
+        : b0(D::factor(f.b0)), b1(D::factor(f.b1)), b2(D::factor(f.b2)), c0(D::factor(f.c0)),
+          c1(D::factor(f.c1)), a1(D::splat(f.a1)), a2(D::splat(f.a2)), d1(D::splat(f.d1)) {}
 };
 
 template <class F>
@@ -59,6 +74,38 @@ void FlairFilter::step(float target, float yL, float yR, float& zL, float& zR) {
         const float w32 = static_cast<float>(w);
         z[ch] = flairMix == 1.0f ? w32 : y[ch] + flairMix * (w32 - y[ch]);
     }
+    zL = z[0];
+    zR = z[1];
+}
+
+// Forced inline, so that the coefficients' range checks and splits leave the chain's sample loop.
+template <class D, class Coefficients>
+[[gnu::always_inline]] inline void FlairFilter::stepStereo(const Coefficients& k, float target, float yL, float yR,
+                                                           float& zL, float& zR) {
+    static_assert(D::kWidth == 2);
+    if (target == 0.0f && flairMix == 0.0f) {
+        zL = yL;
+        zR = yR;
+        return;
+    }
+    if (flairMix == 0.0f) clear();
+    flairMix = rampToward(flairMix, target, flairStep);
+    using Vec = typename D::Vec;
+    const Vec x = D::widen(yL, yR);
+    const Vec s1 = D::make(states[0][0], states[1][0]);
+    const Vec s2 = D::make(states[0][1], states[1][1]);
+    const Vec s3 = D::make(states[0][2], states[1][2]);
+    const Vec v = D::fma(k.b0, x, s1);
+    const Vec s1Next = D::add(s2, D::fma(k.b1, x, D::neg(D::mul(k.a1, v))));
+    const Vec s2Next = D::fma(k.b2, x, D::neg(D::mul(k.a2, v)));
+    const Vec w = D::fma(k.c0, v, s3);
+    const Vec s3Next = D::fma(k.c1, v, D::neg(D::mul(k.d1, w)));
+    states[0] = {D::left(s1Next), D::left(s2Next), D::left(s3Next)};
+    states[1] = {D::right(s1Next), D::right(s2Next), D::right(s3Next)};
+    const float y[2] = {yL, yR};
+    const float w32[2] = {static_cast<float>(D::left(w)), static_cast<float>(D::right(w))};
+    float z[2];
+    for (int ch = 0; ch < 2; ++ch) z[ch] = flairMix == 1.0f ? w32[ch] : y[ch] + flairMix * (w32[ch] - y[ch]);
     zL = z[0];
     zR = z[1];
 }

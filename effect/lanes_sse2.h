@@ -148,40 +148,52 @@ struct Sse2Lanes {
         exactOutputs(taps, x, y0, end, n);
     }
 
-    // Groups of eight outputs from 0 up to n; returns where they stopped.
+    // Groups of 2 kVectors outputs from begin up to n; returns where they stopped. The group's
+    // chains are independent, so the wider the group the more of their latency overlaps.
+    template <bool kTinySumsPossible, int kVectors>
+    static int32_t interpolateGroups(const double (&tapPairs)[32][2], const std::array<float, 32>& taps,
+                                     const double* wide, const float* x, float* y0, int32_t begin, int32_t n) {
+        static_assert(kVectors % 2 == 0);
+        constexpr int32_t kGroup = 2 * kVectors;
+        int32_t i = begin;
+        for (; i + kGroup <= n; i += kGroup) {
+            const double* w = wide + i;
+            __m128d s[kVectors];
+            for (int q = 0; q < kVectors; ++q) s[q] = _mm_setzero_pd();
+            __m128i care = _mm_setzero_si128();
+            for (int32_t k = 0; k < 32; ++k) {
+                const __m128d t = _mm_load_pd(tapPairs[k]);
+                __m128d next[kVectors];
+                for (int q = 0; q < kVectors; ++q)
+                    next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
+                if constexpr (kTinySumsPossible) {
+                    for (int q = 0; q < kVectors; ++q) care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
+                } else {
+                    for (int q = 0; q < kVectors; q += 2)
+                        care = _mm_or_si128(care, sse2_detail::onHalfway(next[q], next[q + 1]));
+                }
+                for (int q = 0; q < kVectors; ++q) s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next[q]));
+            }
+            if (sse2_detail::any(care)) [[unlikely]] {
+                exactOutputs(taps, x, y0, i, i + kGroup);
+                continue;
+            }
+            for (int q = 0; q < kVectors; q += 2) {
+                const __m128 sum = _mm_movelh_ps(_mm_cvtpd_ps(s[q]), _mm_cvtpd_ps(s[q + 1]));
+                _mm_storeu_ps(y0 + i + 2 * q, _mm_add_ps(sum, sum));  // 2 x sum, exact
+            }
+        }
+        return i;
+    }
+
     template <bool kTinySumsPossible>
     static int32_t interpolateGroups(const std::array<float, 32>& taps, const double* wide, const float* x,
                                      float* y0, int32_t n) {
         // Each tap widened once into both lanes, where a multiplication can read it from memory.
         alignas(16) double tapPairs[32][2];
         for (int32_t k = 0; k < 32; ++k) tapPairs[k][0] = tapPairs[k][1] = taps[k];
-        int32_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const double* w = wide + i;
-            __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-            __m128i care = _mm_setzero_si128();
-            for (int32_t k = 0; k < 32; ++k) {
-                const __m128d t = _mm_load_pd(tapPairs[k]);
-                __m128d next[4];
-                for (int q = 0; q < 4; ++q) next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
-                if constexpr (kTinySumsPossible) {
-                    for (int q = 0; q < 4; ++q) care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
-                } else {
-                    care = _mm_or_si128(care, sse2_detail::onHalfway(next[0], next[1]));
-                    care = _mm_or_si128(care, sse2_detail::onHalfway(next[2], next[3]));
-                }
-                for (int q = 0; q < 4; ++q) s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next[q]));
-            }
-            if (sse2_detail::any(care)) [[unlikely]] {
-                exactOutputs(taps, x, y0, i, i + 8);
-                continue;
-            }
-            for (int q = 0; q < 4; q += 2) {
-                const __m128 sum = _mm_movelh_ps(_mm_cvtpd_ps(s[q]), _mm_cvtpd_ps(s[q + 1]));
-                _mm_storeu_ps(y0 + i + 2 * q, _mm_add_ps(sum, sum));  // 2 x sum, exact
-            }
-        }
-        return i;
+        const int32_t wideEnd = interpolateGroups<kTinySumsPossible, 8>(tapPairs, taps, wide, x, y0, 0, n);
+        return interpolateGroups<kTinySumsPossible, 4>(tapPairs, taps, wide, x, y0, wideEnd, n);
     }
 
     static void exactOutputs(const std::array<float, 32>& taps, const float* x, float* y0, int32_t begin,
@@ -226,11 +238,12 @@ struct Sse2StereoLanes {
     }
 };
 
-// Two double lanes for the Beauty curve (beauty_engine.h) without FMA. fmaShort is the exact
-// emulation of exactFma for a first factor of at most 26 significant bits (fmaStep for the
-// table step as that factor), lane by lane in
-// vector registers (finite arguments of audio size, as the curve has them); fma takes each lane
-// through exactFma. Table reads are per lane.
+// Two double lanes without FMA: the Beauty curve (beauty_engine.h) two samples at a time, and
+// Flair's two channels. fmaShort is the exact emulation of exactFma for a first factor of at most
+// 26 significant bits (fmaStep for the table step as that factor), lane by lane in vector
+// registers (finite arguments of audio size, as the curve has them); fma is exactFma in vector
+// registers, lane by lane through exactFma only where an argument leaves its safe range. Table
+// reads are per lane.
 struct Sse2DoubleLanes {
     using Vec = __m128d;
     using Mask = __m128d;
@@ -253,13 +266,77 @@ struct Sse2DoubleLanes {
     static bool all(Mask m) { return _mm_movemask_pd(m) == 0x3; }
     static bool any(Mask m) { return _mm_movemask_pd(m) != 0; }
 
+    static Vec make(double left, double right) { return _mm_set_pd(right, left); }
+    static Vec widen(float left, float right) {
+        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right)));
+    }
+    static double left(Vec v) { return _mm_cvtsd_f64(v); }
+    static double right(Vec v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+    static Vec neg(Vec a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+
+    // zar::exactFma per lane: where both lanes' arguments are in its safe range, the exact product
+    // by Dekker's split of both factors (the same pair exactFma forms, however short a factor is)
+    // and the same rounding of the sum; otherwise lane by lane.
     static Vec fma(Vec a, Vec b, Vec c) {
-        alignas(16) double x[2], y[2], z[2];
-        _mm_store_pd(x, a);
-        _mm_store_pd(y, b);
-        _mm_store_pd(z, c);
-        for (int l = 0; l < 2; ++l) x[l] = zar::exactFma(x[l], y[l], z[l]);
-        return _mm_load_pd(x);
+        if (!inSafeRange(a, b, c)) [[unlikely]]
+            return exactPerLane(a, b, c);
+        Vec ah, al;
+        split(a, ah, al);
+        return fmaInRange(a, ah, al, b, c);
+    }
+
+    static Vec fmaInRange(Vec a, Vec ah, Vec al, Vec b, Vec c) {
+        const Vec high = _mm_mul_pd(a, b);
+        Vec bh, bl;
+        split(b, bh, bl);
+        const Vec cross = _mm_add_pd(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(ah, bh), high), _mm_mul_pd(ah, bl)),
+                                     _mm_mul_pd(al, bh));
+        return sumRoundedOnce(high, _mm_add_pd(cross, _mm_mul_pd(al, bl)), c);
+    }
+
+    // A first factor used for many products (a filter coefficient): its Dekker halves and its
+    // range test made once.
+    struct Factor {
+        Vec value, high, low;
+        bool inRange;
+    };
+    static Factor factor(double a) {
+        Factor f{splat(a), {}, {}, inSafeRange(splat(a), splat(1.0), splat(0.0))};
+        split(f.value, f.high, f.low);
+        return f;
+    }
+    static Vec fma(const Factor& a, Vec b, Vec c) {
+        if (!a.inRange || !inSafeRange(splat(1.0), b, c)) [[unlikely]]
+            return exactPerLane(a.value, b, c);
+        return fmaInRange(a.value, a.high, a.low, b, c);
+    }
+
+    // Both lanes' factors with biased exponents in zar::exactFma's safe range and addends below
+    // its limit, tested on the high dwords, which hold the exponent fields.
+    static bool inSafeRange(Vec a, Vec b, Vec c) {
+        using namespace zar::exact_fma_detail;
+        const __m128i field = _mm_set1_epi32(0x7FF00000);
+        const __m128i lowest = _mm_set1_epi32((kLowestSafeExponent << 20) - 1);
+        const __m128i highest = _mm_set1_epi32(kHighestSafeExponent << 20);
+        const __m128i ea = _mm_and_si128(_mm_castpd_si128(a), field);
+        const __m128i eb = _mm_and_si128(_mm_castpd_si128(b), field);
+        const __m128i ec = _mm_and_si128(_mm_castpd_si128(c), field);
+        const __m128i out = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(ea, highest), _mm_cmpgt_epi32(lowest, ea)),
+                         _mm_or_si128(_mm_cmpgt_epi32(eb, highest), _mm_cmpgt_epi32(lowest, eb))),
+            _mm_cmpgt_epi32(ec, _mm_set1_epi32(kHighestSafeAddendExponent << 20)));
+        return (_mm_movemask_ps(_mm_castsi128_ps(out)) & 0b1010) == 0;
+    }
+
+    // Dekker's split: x = high + low, both halves 26 bits or shorter.
+    static void split(Vec x, Vec& high, Vec& low) {
+        const Vec t = _mm_mul_pd(_mm_set1_pd(134217729.0), x);
+        high = _mm_sub_pd(t, _mm_sub_pd(t, x));
+        low = _mm_sub_pd(x, high);
+    }
+
+    [[gnu::noinline]] static Vec exactPerLane(Vec a, Vec b, Vec c) {
+        return make(zar::exactFma(left(a), left(b), left(c)), zar::exactFma(right(a), right(b), right(c)));
     }
 
     // The product of two factors of at most 26 significant bits is exact: one rounding, as fused.

@@ -36,7 +36,8 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                              int32_t n, const BlockControls& controls, float sum) {
     using F = typename K::Fma;
     using V = typename K::Lanes;
-    // Where the kernel has a stereo lane set, the serial stages run both channels in its lanes.
+    // Where the kernel has stereo lane sets (Stereo for floats, StereoDouble for doubles), the
+    // serial stages run both channels in their lanes.
     constexpr bool kStereoLanes = requires { typename K::Stereo; };
     ChainScratch& s = scratch;
     const float a = glideCoefficient;
@@ -64,6 +65,13 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
         float glow = meters.glowEnvelope;
         const float glowAttack = meters.glowAttack;
         const float glowRelease = meters.glowRelease;
+        const auto flairLanes = [&] {
+            if constexpr (kStereoLanes) {
+                return FlairStereoCoefficients<typename K::StereoDouble>(flair);
+            } else {
+                return 0;  // unused
+            }
+        }();
         // Off and settled stays so for the block: Flair then passes the signal through.
         const bool flairIdle = controls.flairTarget == 0.0f && flair.flairMix == 0.0f;
         const auto glowAndFlair = [&](int32_t i, float yL, float yR) {
@@ -72,6 +80,8 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             if (flairIdle) {
                 zL[i] = yL;
                 zR[i] = yR;
+            } else if constexpr (kStereoLanes) {
+                flair.stepStereo<typename K::StereoDouble>(flairLanes, controls.flairTarget, yL, yR, zL[i], zR[i]);
             } else {
                 flair.step<F>(controls.flairTarget, yL, yR, zL[i], zR[i]);
             }

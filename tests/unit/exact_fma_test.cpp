@@ -241,6 +241,50 @@ TEST(ExactFmaLanes, InterpolatorMatchesTheLibraryChain) {
     }
 }
 
+// The double lanes' general fused multiply-add (Flair's, with both channels in one register), plain
+// and with a prepared first factor: each hard case in either lane beside an easy one, and random
+// arguments, near cancellation at audio sizes, with short factors, or of any bit pattern (lanes
+// outside the safe range go through exactFma one by one, beside lanes that do not).
+TEST(ExactFmaLanes, DoubleLanesMatchTheLibrary) {
+    using D = Sse2DoubleLanes;
+    const auto check = [](const double (&a)[2], const double (&b)[2], const double (&c)[2], const char* what) {
+        alignas(16) double got[2], prepared[2];
+        D::store(got, D::fma(D::make(a[0], a[1]), D::make(b[0], b[1]), D::make(c[0], c[1])));
+        for (int l = 0; l < 2; ++l) {
+            EXPECT_TRUE(sameResult(got[l], std::fma(a[l], b[l], c[l])))
+                << std::hexfloat << what << ": fma(" << a[l] << ", " << b[l] << ", " << c[l] << ")";
+            // A prepared factor is the same in both lanes.
+            D::store(prepared, D::fma(D::factor(a[l]), D::make(b[0], b[1]), D::make(c[0], c[1])));
+            for (int m = 0; m < 2; ++m)
+                EXPECT_TRUE(sameResult(prepared[m], std::fma(a[l], b[m], c[m])))
+                    << std::hexfloat << what << ": factor fma(" << a[l] << ", " << b[m] << ", " << c[m] << ")";
+        }
+    };
+    for (const auto& c : kDoubleCases) {
+        check({c.a, 0.75}, {c.b, -1.25}, {c.c, 0.5}, c.what);
+        check({0.3, c.a}, {2.5, c.b}, {-0.1, c.c}, c.what);
+    }
+    Bits bits;
+    const auto argument = [&bits](int kind, double& a, double& b, double& c) {
+        const uint64_t r = bits.next();
+        a = std::bit_cast<double>(r);
+        b = std::bit_cast<double>(bits.next());
+        c = std::bit_cast<double>(bits.next());
+        if (kind == 0) return;  // any bit pattern
+        a = std::ldexp((r & 1 ? -1.0 : 1.0) * (1.0 + static_cast<double>(r >> 12) * 0x1p-52), static_cast<int>(r % 61) - 30);
+        b = std::ldexp(1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52, static_cast<int>((r >> 6) % 41) - 20);
+        if (kind == 2) b = static_cast<float>(b);  // a float widened, as Flair's input is
+        c = -a * b * (1.0 + static_cast<double>(std::bit_cast<int64_t>(c) >> 40) * 0x1p-52);
+        if (kind == 3) c = std::ldexp(c, static_cast<int>(r % 7) * 8);  // c far larger than the product
+    };
+    for (int i = 0; i < 200000 && !::testing::Test::HasFailure(); ++i) {
+        double a[2], b[2], c[2];
+        argument(i % 4, a[0], b[0], c[0]);
+        argument((i / 4) % 4, a[1], b[1], c[1]);
+        check(a, b, c, "random");
+    }
+}
+
 // The Beauty curve's double lanes: fmaShort (a first factor of at most 26 bits) and fmaStep (the
 // table step as first factor) against the library, on products whose rounding decides the result
 // (halfway sums, cancellation against c) and on random audio-sized arguments, in both lanes.
