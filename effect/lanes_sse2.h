@@ -1,7 +1,7 @@
 // Four float lanes in SSE2 registers for x86-64 processors without FMA: per lane the operations
 // of ScalarLanes (kernel_arithmetic.h), the fused multiply-add emulated exactly as zar::exactFma
 // does it (exact double product, one double sum, converted to float; a sum on a halfway point
-// between floats or below the smallest normal float is redone lane by lane). The interpolator,
+// between floats or below the smallest normal float is rounded to odd first). The interpolator,
 // a chain of 32 fused multiply-adds per output, gets its own loop that keeps the sums in double
 // between the steps.
 #pragma once
@@ -60,21 +60,20 @@ inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
 
 inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
 
-// s = a + b rounded to nearest, per lane nudged to the odd neighbour where the sum was inexact
-// and s even (zar::exact_fma_detail::roundedToOdd); error is the sum's rounding error.
+// s = a + b rounded to nearest, per lane moved to the odd neighbour on the side of the exact sum
+// where the sum was inexact (zar::exact_fma_detail::roundedToOdd); error is the sum's rounding
+// error. On the side away from zero that neighbour is s | 1, towards zero (s - 1) | 1, for odd
+// and even s alike.
 inline __m128d roundedToOdd(__m128d a, __m128d b, __m128d s, __m128d& error) {
     const __m128d bb = _mm_sub_pd(s, a);
     error = _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, bb)), _mm_sub_pd(b, bb));
     const __m128i bits = _mm_castpd_si128(s);
-    const __m128i evenDword = _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set_epi32(0, 1, 0, 1)), _mm_setzero_si128());
-    const __m128i even = _mm_shuffle_epi32(evenDword, _MM_SHUFFLE(2, 2, 0, 0));
     const __m128i inexact = _mm_castpd_si128(_mm_cmpneq_pd(error, _mm_setzero_pd()));
-    // Towards zero (-1) when error and s differ in sign, else away from zero (+1).
+    // All ones (-1) where error and s differ in sign: the exact sum lies towards zero.
     const __m128i signs = _mm_srai_epi32(_mm_xor_si128(_mm_castpd_si128(error), bits), 31);
-    const __m128i opposite = _mm_shuffle_epi32(signs, _MM_SHUFFLE(3, 3, 1, 1));
-    const __m128i one = _mm_set_epi32(0, 1, 0, 1);
-    const __m128i step = _mm_or_si128(opposite, _mm_andnot_si128(opposite, one));
-    return _mm_castsi128_pd(_mm_add_epi64(bits, _mm_and_si128(_mm_and_si128(even, inexact), step)));
+    const __m128i towardsZero = _mm_and_si128(_mm_shuffle_epi32(signs, _MM_SHUFFLE(3, 3, 1, 1)), inexact);
+    const __m128i lowestBit = _mm_and_si128(inexact, _mm_set_epi32(0, 1, 0, 1));
+    return _mm_castsi128_pd(_mm_or_si128(_mm_add_epi64(bits, towardsZero), lowestBit));
 }
 
 // The float fused multiply-add's result from its exact double product, addend and their double
@@ -103,18 +102,16 @@ struct Sse2Lanes {
     static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
     static Vec div(Vec a, Vec b) { return _mm_div_ps(a, b); }
     static Vec fma(Vec a, Vec b, Vec c) {
-        const __m128d s0 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), _mm_cvtps_pd(c));
-        const __m128d s1 = _mm_add_pd(
-            _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b))),
-            _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+        const __m128d p0 = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
+        const __m128d p1 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b)));
+        const __m128d c0 = _mm_cvtps_pd(c);
+        const __m128d c1 = _mm_cvtps_pd(_mm_movehl_ps(c, c));
+        const __m128d s0 = _mm_add_pd(p0, c0);
+        const __m128d s1 = _mm_add_pd(p1, c1);
         if (sse2_detail::any(_mm_or_si128(sse2_detail::needsCare(s0), sse2_detail::needsCare(s1))))
             [[unlikely]] {
-            alignas(16) float x[4], y[4], z[4];
-            _mm_store_ps(x, a);
-            _mm_store_ps(y, b);
-            _mm_store_ps(z, c);
-            for (int l = 0; l < 4; ++l) x[l] = zar::exactFma(x[l], y[l], z[l]);
-            return _mm_load_ps(x);
+            return _mm_movelh_ps(sse2_detail::floatFromHalfwayOrTiny(p0, c0, s0),
+                                 sse2_detail::floatFromHalfwayOrTiny(p1, c1, s1));
         }
         return _mm_movelh_ps(_mm_cvtpd_ps(s0), _mm_cvtpd_ps(s1));
     }
@@ -382,14 +379,20 @@ struct Sse2DoubleLanes {
         return _mm_cvttpd_epi32(limited);
     }
     static Vec toDouble(Index j) { return _mm_cvtepi32_pd(j); }
+    // Nodes j + offset, offset 0 or 1: each lane reads both nodes of its segment in one load, and
+    // the two offsets' gathers share those loads.
     static Vec gatherCurve(Index j, int offset) {
-        return _mm_set_pd(beautyCurve[lane<1>(j) + offset], beautyCurve[lane<0>(j) + offset]);
+        const __m128i nodes0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(beautyCurve.data() + lane<0>(j)));
+        const __m128i nodes1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(beautyCurve.data() + lane<1>(j)));
+        const __m128 both = _mm_castsi128_ps(_mm_unpacklo_epi32(nodes0, nodes1));  // j0, j1, j0 + 1, j1 + 1
+        return _mm_cvtps_pd(offset == 0 ? both : _mm_movehl_ps(both, both));
     }
     static Vec gatherIntegral(Index j) {
         return _mm_set_pd(beautyCurveIntegral[lane<1>(j)], beautyCurveIntegral[lane<0>(j)]);
     }
+    // A lane's segment, which is never negative.
     template <int kLane>
-    static int32_t lane(Index j) {
-        return _mm_cvtsi128_si32(_mm_shuffle_epi32(j, _MM_SHUFFLE(0, 0, 0, kLane)));
+    static uint32_t lane(Index j) {
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, _MM_SHUFFLE(0, 0, 0, kLane))));
     }
 };

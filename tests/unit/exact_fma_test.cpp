@@ -271,7 +271,8 @@ TEST(ExactFmaLanes, DoubleLanesMatchTheLibrary) {
         b = std::bit_cast<double>(bits.next());
         c = std::bit_cast<double>(bits.next());
         if (kind == 0) return;  // any bit pattern
-        a = std::ldexp((r & 1 ? -1.0 : 1.0) * (1.0 + static_cast<double>(r >> 12) * 0x1p-52), static_cast<int>(r % 61) - 30);
+        a = std::ldexp((r & 1 ? -1.0 : 1.0) * (1.0 + static_cast<double>(r >> 12) * 0x1p-52),
+                       static_cast<int>(r % 61) - 30);
         b = std::ldexp(1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52, static_cast<int>((r >> 6) % 41) - 20);
         if (kind == 2) b = static_cast<float>(b);  // a float widened, as Flair's input is
         c = -a * b * (1.0 + static_cast<double>(std::bit_cast<int64_t>(c) >> 40) * 0x1p-52);
