@@ -154,8 +154,10 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     deEssPhase = phase;
 }
 
+// Flattened: the sink (the glow envelope and Flair) joins the loop, so that its recursion and the
+// split's overlap without a call between them.
 template <class S, class Sink>
-void DeEsser::passBlock(const float* xL, const float* xR, int32_t n, Sink&& sink) {
+[[gnu::flatten]] void DeEsser::passBlock(const float* xL, const float* xR, int32_t n, Sink&& sink) {
     using Vec = typename S::Vec;
     constexpr float kGlide = 0.125f;
     const DeEssSplit& l = deEssSplit[0];

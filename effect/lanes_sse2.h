@@ -160,9 +160,12 @@ struct Sse2Lanes {
             __m128i care = _mm_setzero_si128();
             for (int32_t k = 0; k < 32; ++k) {
                 const __m128d t = _mm_load_pd(tapPairs[k]);
+                // Each step loads its inputs afresh: carried over to later steps in registers
+                // (as the compiler would), they crowd out the sums and spill.
+                const double* v = w - k;
+                asm("" : "+r"(v));
                 __m128d next[kVectors];
-                for (int q = 0; q < kVectors; ++q)
-                    next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
+                for (int q = 0; q < kVectors; ++q) next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(v + 2 * q)), s[q]);
                 if constexpr (kTinySumsPossible) {
                     for (int q = 0; q < kVectors; ++q) care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
                 } else {

@@ -65,7 +65,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
         float glow = meters.glowEnvelope;
         const float glowAttack = meters.glowAttack;
         const float glowRelease = meters.glowRelease;
-        const auto flairLanes = [&] {
+        [[maybe_unused]] const auto flairLanes = [&] {
             if constexpr (kStereoLanes) {
                 return FlairStereoCoefficients<typename K::StereoDouble>(flair);
             } else {
