@@ -41,8 +41,10 @@ void beastProcessPair(const BeastSet& set, float R, BeastDcState& dc, float y0, 
 
 // ---- Block form, written once over a lane set (kernel_arithmetic.h) ----
 
+// Forced inline (as is beastSaturateLanes), so that the constants are made (and widened, where
+// the lane set emulates the fused multiply-add) once per block rather than once per call.
 template <class V>
-typename V::Vec beastTanhLanes(typename V::Vec u) {
+[[gnu::always_inline]] inline typename V::Vec beastTanhLanes(typename V::Vec u) {
     using Vec = typename V::Vec;
     const Vec x2 = V::mul(u, u);
     const Vec numerator =
@@ -54,8 +56,9 @@ typename V::Vec beastTanhLanes(typename V::Vec u) {
 }
 
 template <class V>
-typename V::Vec beastSaturateLanes(typename V::Vec s, typename V::Vec preGain, typename V::Vec bias,
-                                   typename V::Vec biasTanh, typename V::Vec slopeNorm) {
+[[gnu::always_inline]] inline typename V::Vec beastSaturateLanes(typename V::Vec s, typename V::Vec preGain,
+                                                                  typename V::Vec bias, typename V::Vec biasTanh,
+                                                                  typename V::Vec slopeNorm) {
     const typename V::Vec u = V::fma(V::mul(s, preGain), V::splat(kBeastInverseHeadroom), bias);
     return V::mul(slopeNorm, V::sub(beastTanhLanes<V>(u), biasTanh));
 }

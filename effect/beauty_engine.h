@@ -104,23 +104,25 @@ void beautyBlock(BeautyChannelState& channel, float R, const float* w, const flo
 // A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,
 // sub, mul, div, fma, abs, comparisons and select), widen/narrowStore to and from W floats, and
 // fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, and
-// fmaShortBoth for a and b both that short (the product is then exact), any(mask),
+// fmaShortBoth for a and b both that short (the product is then exact), fmaStep(v, c) for
+// fma(kBeautyStep, v, c), any(mask),
 // the table access: segment(x) (x < 2047 ? trunc(x) : 2047, never below 0), toDouble(index) and
 // gathers from the curve and integral tables. Every branch of the scalar code is computed and
 // the lane's own branch selected, so each lane gets exactly the scalar result.
 
+// Forced inline: called twice per step of the block loop, it would otherwise rebuild its
+// constants on every call and keep the two calls from overlapping.
 template <class D>
-typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
+[[gnu::always_inline]] inline typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
     using Vec = typename D::Vec;
     const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
     const auto j = D::segment(x);
     const Vec d = D::sub(x, D::toDouble(j));
     const Vec a = D::gatherCurve(j, 0);
     const Vec b = D::gatherCurve(j, 1);
-    // a (a float widened) and the step h have short significands: fmaShort may use that.
-    Vec F = D::fmaShort(D::splat(kBeautyStep),
-                        D::fmaShort(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5))))),
-                        D::gatherIntegral(j));
+    // a (a float widened) and the step h have short significands: fmaShort and fmaStep may use that.
+    Vec F = D::fmaStep(D::fmaShort(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5))))),
+                       D::gatherIntegral(j));
     // U is u widened, so comparing U compares u. Beyond the table (rare): the lines' forms.
     const auto high = D::greaterEqual(U, D::splat(9.0));
     const auto low = D::lessEqual(U, D::splat(-9.0));

@@ -17,7 +17,7 @@ struct BaselineKernel {
     using Fma = OwnFma;
     using Lanes = Sse2Lanes<OwnFma>;
     using DoubleLanes = Sse2DoubleLanes;
-    using Pair = ScalarPair<OwnFma>;
+    using Pair = Sse2Pair;
 };
 #else
 struct BaselineKernel {

@@ -36,19 +36,20 @@ template <class P>
 struct FlairRun {
     using Float = typename P::Float;
     using Double = typename P::Double;
-    Double b0, b1, b2, a1, a2, c0, c1, d1;
-    Double s1, s2, s3;  // second-order states, then the first-order one
+    typename P::Factor b0, b1, b2, c0, c1;  // the fused products' first factors
+    Double a1, a2, d1;                      // the rounded products'
+    Double s1, s2, s3;                      // second-order states, then the first-order one
     float mix;
     float mixStep;
 
     explicit FlairRun(const FlairFilter& f)
-        : b0(P::splat(f.b0)),
-          b1(P::splat(f.b1)),
-          b2(P::splat(f.b2)),
+        : b0(P::factor(f.b0)),
+          b1(P::factor(f.b1)),
+          b2(P::factor(f.b2)),
+          c0(P::factor(f.c0)),
+          c1(P::factor(f.c1)),
           a1(P::splat(f.a1)),
           a2(P::splat(f.a2)),
-          c0(P::splat(f.c0)),
-          c1(P::splat(f.c1)),
           d1(P::splat(f.d1)),
           s1(P::make(f.states[0][0], f.states[1][0])),
           s2(P::make(f.states[0][1], f.states[1][1])),

@@ -49,6 +49,7 @@ struct Avx2DoubleLanes {
     static Vec fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
     static Vec fmaShort(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
     static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+    static Vec fmaStep(Vec v, Vec c) { return _mm256_fmadd_pd(_mm256_set1_pd(kBeautyStep), v, c); }
     static Vec abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     // Ordered comparisons: false for not-a-number, as in C++.
     static Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
@@ -76,6 +77,7 @@ struct Avx2DoubleLanes {
 struct Avx2Pair {
     using Float = __m128;
     using Double = __m128d;
+    using Factor = Double;
 
     static Float make(float l, float r) { return _mm_setr_ps(l, r, 0.0f, 0.0f); }
     static Double make(double l, double r) { return _mm_setr_pd(l, r); }
@@ -83,12 +85,12 @@ struct Avx2Pair {
     static float right(Float v) { return _mm_cvtss_f32(_mm_movehdup_ps(v)); }
     static double left(Double v) { return _mm_cvtsd_f64(v); }
     static double right(Double v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
-    static Float load(const float* p) {
-        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
-    }
-    static void store(float* p, Float v) { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+    // Through __m64, which may alias the floats.
+    static Float load(const float* p) { return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)); }
+    static void store(float* p, Float v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
     static Float splat(float x) { return _mm_set1_ps(x); }
     static Double splat(double x) { return _mm_set1_pd(x); }
+    static Double factor(double x) { return splat(x); }
 
     static Float add(Float a, Float b) { return _mm_add_ps(a, b); }
     static Float sub(Float a, Float b) { return _mm_sub_ps(a, b); }

@@ -65,6 +65,7 @@ struct NeonDoubleLanes {
     static Vec fma(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
     static Vec fmaShort(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
     static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
+    static Vec fmaStep(Vec v, Vec c) { return vfmaq_f64(c, vdupq_n_f64(kBeautyStep), v); }
     static Vec abs(Vec a) { return vabsq_f64(a); }
     static Mask greater(Vec a, Vec b) { return vcgtq_f64(a, b); }
     static Mask greaterEqual(Vec a, Vec b) { return vcgeq_f64(a, b); }
@@ -97,6 +98,7 @@ struct NeonDoubleLanes {
 struct NeonPair {
     using Float = float32x2_t;
     using Double = float64x2_t;
+    using Factor = Double;
 
     static Float make(float l, float r) { return vset_lane_f32(r, vdup_n_f32(l), 1); }
     static Double make(double l, double r) { return vsetq_lane_f64(r, vdupq_n_f64(l), 1); }
@@ -108,6 +110,7 @@ struct NeonPair {
     static void store(float* p, Float v) { vst1_f32(p, v); }
     static Float splat(float x) { return vdup_n_f32(x); }
     static Double splat(double x) { return vdupq_n_f64(x); }
+    static Double factor(double x) { return splat(x); }
 
     static Float add(Float a, Float b) { return vadd_f32(a, b); }
     static Float sub(Float a, Float b) { return vsub_f32(a, b); }

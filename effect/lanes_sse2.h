@@ -1,7 +1,7 @@
 // Four float lanes in SSE2 registers for x86-64 processors without FMA: per lane the operations
 // of ScalarLanes (kernel_arithmetic.h), the fused multiply-add emulated exactly as zar::exactFma
 // does it (exact double product, one double sum, converted to float; a sum on a halfway point
-// between floats or below the smallest normal float is redone lane by lane). The interpolator,
+// between floats or below the smallest normal float is rounded to odd first). The interpolator,
 // a chain of 32 fused multiply-adds per output, gets its own loop that keeps the sums in double
 // between the steps.
 #pragma once
@@ -32,10 +32,11 @@ inline __m128i needsCare(__m128d sum) {
     return _mm_cmpgt_epi32(_mm_set_epi32(kMin + 0x380FFFFF, kMin + 1, kMin + 0x380FFFFF, kMin + 1), moved);
 }
 
-// Lanes of a double sum on a halfway point between floats (the test above without the tiny one).
-inline __m128i onHalfway(__m128d sum) {
-    const __m128i masked = _mm_and_si128(_mm_castpd_si128(sum), _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF));
-    return _mm_cmpeq_epi32(masked, _mm_set_epi32(-1, 0x10000000, -1, 0x10000000));  // high dwords never match
+// Lanes of two double sums on a halfway point between floats (the test above without the tiny
+// one): only the low dwords matter, so both sums' go through one mask and comparison.
+inline __m128i onHalfway(__m128d a, __m128d b) {
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    return _mm_cmpeq_epi32(_mm_and_si128(low, _mm_set1_epi32(0x1FFFFFFF)), _mm_set1_epi32(0x10000000));
 }
 
 // Whether every x[0 .. n-1] is zero or at least 2^-40 in magnitude (not-a-number is neither).
@@ -59,6 +60,32 @@ inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
 
 inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
 
+// s = a + b rounded to nearest, per lane moved to the odd neighbour on the side of the exact sum
+// where the sum was inexact (zar::exact_fma_detail::roundedToOdd); error is the sum's rounding
+// error. On the side away from zero that neighbour is s | 1, towards zero (s - 1) | 1, for odd
+// and even s alike.
+inline __m128d roundedToOdd(__m128d a, __m128d b, __m128d s, __m128d& error) {
+    const __m128d bb = _mm_sub_pd(s, a);
+    error = _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, bb)), _mm_sub_pd(b, bb));
+    const __m128i bits = _mm_castpd_si128(s);
+    const __m128i inexact = _mm_castpd_si128(_mm_cmpneq_pd(error, _mm_setzero_pd()));
+    // All ones (-1) where error and s differ in sign: the exact sum lies towards zero.
+    const __m128i signs = _mm_srai_epi32(_mm_xor_si128(_mm_castpd_si128(error), bits), 31);
+    const __m128i towardsZero = _mm_and_si128(_mm_shuffle_epi32(signs, _MM_SHUFFLE(3, 3, 1, 1)), inexact);
+    const __m128i lowestBit = _mm_and_si128(inexact, _mm_set_epi32(0, 1, 0, 1));
+    return _mm_castsi128_pd(_mm_or_si128(_mm_add_epi64(bits, towardsZero), lowestBit));
+}
+
+// The float fused multiply-add's result from its exact double product, addend and their double
+// sum where that sum needs care (zar::exact_fma_detail::fmaHalfwayOrTiny for two lanes): rounded
+// to odd, then to float; a sum that is not finite (its error is then not a number) as it is.
+inline __m128 floatFromHalfwayOrTiny(__m128d product, __m128d c, __m128d sum) {
+    __m128d error;
+    const __m128d odd = roundedToOdd(product, c, sum, error);
+    const __m128d finite = _mm_cmpord_pd(error, error);
+    return _mm_cvtpd_ps(_mm_or_pd(_mm_and_pd(finite, odd), _mm_andnot_pd(finite, sum)));
+}
+
 }  // namespace sse2_detail
 
 template <class ScalarFma>
@@ -75,18 +102,16 @@ struct Sse2Lanes {
     static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
     static Vec div(Vec a, Vec b) { return _mm_div_ps(a, b); }
     static Vec fma(Vec a, Vec b, Vec c) {
-        const __m128d s0 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), _mm_cvtps_pd(c));
-        const __m128d s1 = _mm_add_pd(
-            _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b))),
-            _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+        const __m128d p0 = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
+        const __m128d p1 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b)));
+        const __m128d c0 = _mm_cvtps_pd(c);
+        const __m128d c1 = _mm_cvtps_pd(_mm_movehl_ps(c, c));
+        const __m128d s0 = _mm_add_pd(p0, c0);
+        const __m128d s1 = _mm_add_pd(p1, c1);
         if (sse2_detail::any(_mm_or_si128(sse2_detail::needsCare(s0), sse2_detail::needsCare(s1))))
             [[unlikely]] {
-            alignas(16) float x[4], y[4], z[4];
-            _mm_store_ps(x, a);
-            _mm_store_ps(y, b);
-            _mm_store_ps(z, c);
-            for (int l = 0; l < 4; ++l) x[l] = zar::exactFma(x[l], y[l], z[l]);
-            return _mm_load_ps(x);
+            return _mm_movelh_ps(sse2_detail::floatFromHalfwayOrTiny(p0, c0, s0),
+                                 sse2_detail::floatFromHalfwayOrTiny(p1, c1, s1));
         }
         return _mm_movelh_ps(_mm_cvtpd_ps(s0), _mm_cvtpd_ps(s1));
     }
@@ -120,37 +145,55 @@ struct Sse2Lanes {
         exactOutputs(taps, x, y0, end, n);
     }
 
-    // Groups of eight outputs from 0 up to n; returns where they stopped.
-    template <bool kTinySumsPossible>
-    static int32_t interpolateGroups(const std::array<float, 32>& taps, const double* wide, const float* x,
-                                     float* y0, int32_t n) {
-        int32_t i = 0;
-        for (; i + 8 <= n; i += 8) {
+    // Groups of 2 kVectors outputs from begin up to n; returns where they stopped. The group's
+    // chains are independent, so the wider the group the more of their latency overlaps.
+    template <bool kTinySumsPossible, int kVectors>
+    static int32_t interpolateGroups(const double (&tapPairs)[32][2], const std::array<float, 32>& taps,
+                                     const double* wide, const float* x, float* y0, int32_t begin, int32_t n) {
+        static_assert(kVectors % 2 == 0);
+        constexpr int32_t kGroup = 2 * kVectors;
+        int32_t i = begin;
+        for (; i + kGroup <= n; i += kGroup) {
             const double* w = wide + i;
-            __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+            __m128d s[kVectors];
+            for (int q = 0; q < kVectors; ++q) s[q] = _mm_setzero_pd();
             __m128i care = _mm_setzero_si128();
             for (int32_t k = 0; k < 32; ++k) {
-                const __m128d t = _mm_set1_pd(taps[k]);
-                for (int q = 0; q < 4; ++q) {
-                    const __m128d next = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(w + 2 * q - k)), s[q]);
-                    if constexpr (kTinySumsPossible) {
-                        care = _mm_or_si128(care, sse2_detail::needsCare(next));
-                    } else {
-                        care = _mm_or_si128(care, sse2_detail::onHalfway(next));
-                    }
-                    s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next));
+                const __m128d t = _mm_load_pd(tapPairs[k]);
+                // Each step loads its inputs afresh: carried over to later steps in registers
+                // (as the compiler would), they crowd out the sums and spill.
+                const double* v = w - k;
+                asm("" : "+r"(v));
+                __m128d next[kVectors];
+                for (int q = 0; q < kVectors; ++q) next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(v + 2 * q)), s[q]);
+                if constexpr (kTinySumsPossible) {
+                    for (int q = 0; q < kVectors; ++q) care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
+                } else {
+                    for (int q = 0; q < kVectors; q += 2)
+                        care = _mm_or_si128(care, sse2_detail::onHalfway(next[q], next[q + 1]));
                 }
+                for (int q = 0; q < kVectors; ++q) s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next[q]));
             }
             if (sse2_detail::any(care)) [[unlikely]] {
-                exactOutputs(taps, x, y0, i, i + 8);
+                exactOutputs(taps, x, y0, i, i + kGroup);
                 continue;
             }
-            for (int q = 0; q < 4; q += 2) {
+            for (int q = 0; q < kVectors; q += 2) {
                 const __m128 sum = _mm_movelh_ps(_mm_cvtpd_ps(s[q]), _mm_cvtpd_ps(s[q + 1]));
                 _mm_storeu_ps(y0 + i + 2 * q, _mm_add_ps(sum, sum));  // 2 x sum, exact
             }
         }
         return i;
+    }
+
+    template <bool kTinySumsPossible>
+    static int32_t interpolateGroups(const std::array<float, 32>& taps, const double* wide, const float* x,
+                                     float* y0, int32_t n) {
+        // Each tap widened once into both lanes, where a multiplication can read it from memory.
+        alignas(16) double tapPairs[32][2];
+        for (int32_t k = 0; k < 32; ++k) tapPairs[k][0] = tapPairs[k][1] = taps[k];
+        const int32_t wideEnd = interpolateGroups<kTinySumsPossible, 8>(tapPairs, taps, wide, x, y0, 0, n);
+        return interpolateGroups<kTinySumsPossible, 4>(tapPairs, taps, wide, x, y0, wideEnd, n);
     }
 
     static void exactOutputs(const std::array<float, 32>& taps, const float* x, float* y0, int32_t begin,
@@ -163,16 +206,16 @@ struct Sse2Lanes {
     }
 };
 
-// Two double lanes for the Beauty curve (beauty_engine.h) without FMA. fmaShort is the exact
-// emulation of exactFma for a first factor of at most 26 significant bits, lane by lane in
-// vector registers (finite arguments of audio size, as the curve has them); fma takes each lane
-// through exactFma. Table reads are per lane.
+// Two double lanes without FMA: the Beauty curve (beauty_engine.h) two samples at a time, and
+// Flair's two channels. fmaShort is the exact emulation of exactFma for a first factor of at most
+// 26 significant bits (fmaStep for the table step as that factor), lane by lane in vector
+// registers (finite arguments of audio size, as the curve has them); fma is exactFma in vector
+// registers, lane by lane through exactFma only where an argument leaves its safe range. Table
+// reads are per lane.
 struct Sse2DoubleLanes {
     using Vec = __m128d;
     using Mask = __m128d;
-    struct Index {
-        int32_t lane[2];
-    };
+    using Index = __m128i;  // the two lanes' segments in the low dwords
     static constexpr int kWidth = 2;
 
     static Vec load(const double* p) { return _mm_loadu_pd(p); }
@@ -191,13 +234,77 @@ struct Sse2DoubleLanes {
     static bool all(Mask m) { return _mm_movemask_pd(m) == 0x3; }
     static bool any(Mask m) { return _mm_movemask_pd(m) != 0; }
 
+    static Vec make(double left, double right) { return _mm_set_pd(right, left); }
+    static Vec widen(float left, float right) {
+        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right)));
+    }
+    static double left(Vec v) { return _mm_cvtsd_f64(v); }
+    static double right(Vec v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+    static Vec neg(Vec a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+
+    // zar::exactFma per lane: where both lanes' arguments are in its safe range, the exact product
+    // by Dekker's split of both factors (the same pair exactFma forms, however short a factor is)
+    // and the same rounding of the sum; otherwise lane by lane.
     static Vec fma(Vec a, Vec b, Vec c) {
-        alignas(16) double x[2], y[2], z[2];
-        _mm_store_pd(x, a);
-        _mm_store_pd(y, b);
-        _mm_store_pd(z, c);
-        for (int l = 0; l < 2; ++l) x[l] = zar::exactFma(x[l], y[l], z[l]);
-        return _mm_load_pd(x);
+        if (!inSafeRange(a, b, c)) [[unlikely]]
+            return exactPerLane(a, b, c);
+        Vec ah, al;
+        split(a, ah, al);
+        return fmaInRange(a, ah, al, b, c);
+    }
+
+    static Vec fmaInRange(Vec a, Vec ah, Vec al, Vec b, Vec c) {
+        const Vec high = _mm_mul_pd(a, b);
+        Vec bh, bl;
+        split(b, bh, bl);
+        const Vec cross = _mm_add_pd(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(ah, bh), high), _mm_mul_pd(ah, bl)),
+                                     _mm_mul_pd(al, bh));
+        return sumRoundedOnce(high, _mm_add_pd(cross, _mm_mul_pd(al, bl)), c);
+    }
+
+    // A first factor used for many products (a filter coefficient): its Dekker halves and its
+    // range test made once.
+    struct Factor {
+        Vec value, high, low;
+        bool inRange;
+    };
+    static Factor factor(double a) {
+        Factor f{splat(a), {}, {}, inSafeRange(splat(a), splat(1.0), splat(0.0))};
+        split(f.value, f.high, f.low);
+        return f;
+    }
+    static Vec fma(const Factor& a, Vec b, Vec c) {
+        if (!a.inRange || !inSafeRange(splat(1.0), b, c)) [[unlikely]]
+            return exactPerLane(a.value, b, c);
+        return fmaInRange(a.value, a.high, a.low, b, c);
+    }
+
+    // Both lanes' factors with biased exponents in zar::exactFma's safe range and addends below
+    // its limit, tested on the high dwords, which hold the exponent fields.
+    static bool inSafeRange(Vec a, Vec b, Vec c) {
+        using namespace zar::exact_fma_detail;
+        const __m128i field = _mm_set1_epi32(0x7FF00000);
+        const __m128i lowest = _mm_set1_epi32((kLowestSafeExponent << 20) - 1);
+        const __m128i highest = _mm_set1_epi32(kHighestSafeExponent << 20);
+        const __m128i ea = _mm_and_si128(_mm_castpd_si128(a), field);
+        const __m128i eb = _mm_and_si128(_mm_castpd_si128(b), field);
+        const __m128i ec = _mm_and_si128(_mm_castpd_si128(c), field);
+        const __m128i out = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(ea, highest), _mm_cmpgt_epi32(lowest, ea)),
+                         _mm_or_si128(_mm_cmpgt_epi32(eb, highest), _mm_cmpgt_epi32(lowest, eb))),
+            _mm_cmpgt_epi32(ec, _mm_set1_epi32(kHighestSafeAddendExponent << 20)));
+        return (_mm_movemask_ps(_mm_castsi128_ps(out)) & 0b1010) == 0;
+    }
+
+    // Dekker's split: x = high + low, both halves 26 bits or shorter.
+    static void split(Vec x, Vec& high, Vec& low) {
+        const Vec t = _mm_mul_pd(_mm_set1_pd(134217729.0), x);
+        high = _mm_sub_pd(t, _mm_sub_pd(t, x));
+        low = _mm_sub_pd(x, high);
+    }
+
+    [[gnu::noinline]] static Vec exactPerLane(Vec a, Vec b, Vec c) {
+        return make(zar::exactFma(left(a), left(b), left(c)), zar::exactFma(right(a), right(b), right(c)));
     }
 
     // The product of two factors of at most 26 significant bits is exact: one rounding, as fused.
@@ -210,38 +317,99 @@ struct Sse2DoubleLanes {
         const Vec bh = _mm_sub_pd(t, _mm_sub_pd(t, b));
         const Vec bl = _mm_sub_pd(b, bh);
         const Vec low = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(a, bh), high), _mm_mul_pd(a, bl));
+        return sumRoundedOnce(high, low, c);
+    }
+
+    // fma(kBeautyStep, v, c): the step is 9 x 2^-10, so the exact product is 8v + v (an exact
+    // pair by a fast two-sum, as 8v is the larger) scaled by 2^-10, fewer operations than a split.
+    // The scaled high part is the rounded product h x v itself.
+    static Vec fmaStep(Vec v, Vec c) {
+        static_assert(kBeautyStep == 9.0 * 0x1p-10);
+        const Vec eight = _mm_mul_pd(v, _mm_set1_pd(8.0));
+        const Vec nine = _mm_add_pd(eight, v);
+        const Vec nineError = _mm_sub_pd(v, _mm_sub_pd(nine, eight));
+        const Vec scale = _mm_set1_pd(0x1p-10);
+        return sumRoundedOnce(_mm_mul_pd(nine, scale), _mm_mul_pd(nineError, scale), c);
+    }
+
+    // high + low + c rounded once, high + low an exact product with |low| at most half an ulp of high.
+    static Vec sumRoundedOnce(Vec high, Vec low, Vec c) {
         // Exact sum of c and the high part.
         const Vec sum = _mm_add_pd(c, high);
         const Vec cc = _mm_sub_pd(sum, high);
         const Vec sumError = _mm_add_pd(_mm_sub_pd(high, _mm_sub_pd(sum, cc)), _mm_sub_pd(c, cc));
         // The small parts rounded to odd, then everything rounded once.
-        const Vec small = _mm_add_pd(sumError, low);
-        const Vec bb = _mm_sub_pd(small, sumError);
-        const Vec error = _mm_add_pd(_mm_sub_pd(sumError, _mm_sub_pd(small, bb)), _mm_sub_pd(low, bb));
-        const __m128i bits = _mm_castpd_si128(small);
-        const __m128i evenDword = _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set_epi32(0, 1, 0, 1)), _mm_setzero_si128());
-        const __m128i even = _mm_shuffle_epi32(evenDword, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128i inexact = _mm_castpd_si128(_mm_cmpneq_pd(error, _mm_setzero_pd()));
-        // Towards zero (-1) when error and small differ in sign, else away from zero (+1).
-        const __m128i signs = _mm_srai_epi32(_mm_xor_si128(_mm_castpd_si128(error), bits), 31);
-        const __m128i opposite = _mm_shuffle_epi32(signs, _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128i one = _mm_set_epi32(0, 1, 0, 1);
-        const __m128i step = _mm_or_si128(opposite, _mm_andnot_si128(opposite, one));
-        const __m128i odd = _mm_add_epi64(bits, _mm_and_si128(_mm_and_si128(even, inexact), step));
-        return _mm_add_pd(sum, _mm_castsi128_pd(odd));
+        Vec error;
+        return _mm_add_pd(sum, sse2_detail::roundedToOdd(sumError, low, _mm_add_pd(sumError, low), error));
     }
 
+    // beautySegmentOf per lane, then 0 for what lies below the table. minpd gives its second
+    // operand for not-a-number, so that lands on the last segment as the scalar code puts it.
     static Index segment(Vec x) {
-        alignas(16) double v[2];
-        _mm_store_pd(v, x);
-        return Index{{beautySegmentOf(v[0]) < 0 ? 0 : beautySegmentOf(v[0]),
-                      beautySegmentOf(v[1]) < 0 ? 0 : beautySegmentOf(v[1])}};
+        const Vec limited = _mm_max_pd(_mm_min_pd(x, splat(kBeautyLastSegment)), _mm_setzero_pd());
+        return _mm_cvttpd_epi32(limited);
     }
-    static Vec toDouble(Index j) { return _mm_set_pd(j.lane[1], j.lane[0]); }
+    static Vec toDouble(Index j) { return _mm_cvtepi32_pd(j); }
+    // Nodes j + offset, offset 0 or 1: each lane reads both nodes of its segment in one load, and
+    // the two offsets' gathers share those loads.
     static Vec gatherCurve(Index j, int offset) {
-        return _mm_set_pd(beautyCurve[j.lane[1] + offset], beautyCurve[j.lane[0] + offset]);
+        const __m128i nodes0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(beautyCurve.data() + lane<0>(j)));
+        const __m128i nodes1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(beautyCurve.data() + lane<1>(j)));
+        const __m128 both = _mm_castsi128_ps(_mm_unpacklo_epi32(nodes0, nodes1));  // j0, j1, j0 + 1, j1 + 1
+        return _mm_cvtps_pd(offset == 0 ? both : _mm_movehl_ps(both, both));
     }
     static Vec gatherIntegral(Index j) {
-        return _mm_set_pd(beautyCurveIntegral[j.lane[1]], beautyCurveIntegral[j.lane[0]]);
+        return _mm_set_pd(beautyCurveIntegral[lane<1>(j)], beautyCurveIntegral[lane<0>(j)]);
     }
+    // A lane's segment, which is never negative.
+    template <int kLane>
+    static uint32_t lane(Index j) {
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, _MM_SHUFFLE(0, 0, 0, kLane))));
+    }
+};
+
+// The two channels of the serial filters side by side (stereo_pair.h), for processors without
+// FMA: floats in the low half of an SSE2 register (the upper lanes zero and never read), their
+// fused multiply-add as Sse2Lanes does it, both lanes in one double register; doubles in both
+// lanes of one, their fused multiply-add Sse2DoubleLanes's, with a coefficient's split made once.
+struct Sse2Pair {
+    using Float = __m128;
+    using Double = __m128d;
+    using Factor = Sse2DoubleLanes::Factor;
+
+    static Float make(float l, float r) { return _mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r)); }
+    static Double make(double l, double r) { return _mm_set_pd(r, l); }
+    static float left(Float v) { return _mm_cvtss_f32(v); }
+    static float right(Float v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
+    static double left(Double v) { return _mm_cvtsd_f64(v); }
+    static double right(Double v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+    // Through __m64, which may alias the floats.
+    static Float load(const float* p) { return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)); }
+    static void store(float* p, Float v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    static Float splat(float x) { return make(x, x); }
+    static Double splat(double x) { return _mm_set1_pd(x); }
+    static Factor factor(double x) { return Sse2DoubleLanes::factor(x); }
+
+    static Float add(Float a, Float b) { return _mm_add_ps(a, b); }
+    static Float sub(Float a, Float b) { return _mm_sub_ps(a, b); }
+    static Float mul(Float a, Float b) { return _mm_mul_ps(a, b); }
+    static Float neg(Float a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+    static Float fma(Float a, Float b, Float c) {
+        const __m128d product = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
+        const __m128d addend = _mm_cvtps_pd(c);
+        const __m128d sum = _mm_add_pd(product, addend);
+        if (sse2_detail::any(sse2_detail::needsCare(sum))) [[unlikely]]
+            return sse2_detail::floatFromHalfwayOrTiny(product, addend, sum);
+        return _mm_cvtpd_ps(sum);
+    }
+
+    static Double add(Double a, Double b) { return _mm_add_pd(a, b); }
+    static Double sub(Double a, Double b) { return _mm_sub_pd(a, b); }
+    static Double mul(Double a, Double b) { return _mm_mul_pd(a, b); }
+    static Double neg(Double a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+    static Double fma(Double a, Double b, Double c) { return Sse2DoubleLanes::fma(a, b, c); }
+    static Double fma(const Factor& a, Double b, Double c) { return Sse2DoubleLanes::fma(a, b, c); }
+
+    static Double widen(Float a) { return _mm_cvtps_pd(a); }
+    static Float narrow(Double a) { return _mm_cvtpd_ps(a); }
 };

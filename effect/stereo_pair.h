@@ -4,8 +4,10 @@
 //
 // A pair set offers P::Float (two floats) and P::Double (two doubles) with make, left, right,
 // load and store (a float pair at p[0], p[1]), splat, add, sub, mul, neg and fma (the kernel's fused multiply-add), widen (float to double)
-// and narrow (double to float, rounded to nearest). Each lane does exactly the scalar operation,
-// so every pair set gives the bits of ScalarPair, which is the pair as two plain values.
+// and narrow (double to float, rounded to nearest), and P::Factor, a coefficient made once with
+// factor(x) for many fused multiply-adds as their first factor (a pair set may prepare it). Each
+// lane does exactly the scalar operation, so every pair set gives the bits of ScalarPair, which is
+// the pair as two plain values.
 #pragma once
 
 template <class Fma>
@@ -16,6 +18,7 @@ struct ScalarPair {
     struct Double {
         double l, r;
     };
+    using Factor = Double;
 
     static Float make(float l, float r) { return {l, r}; }
     static Double make(double l, double r) { return {l, r}; }
@@ -30,6 +33,7 @@ struct ScalarPair {
     }
     static Float splat(float x) { return {x, x}; }
     static Double splat(double x) { return {x, x}; }
+    static Factor factor(double x) { return {x, x}; }
 
     static Float add(Float a, Float b) { return {a.l + b.l, a.r + b.r}; }
     static Float sub(Float a, Float b) { return {a.l - b.l, a.r - b.r}; }

@@ -188,6 +188,23 @@ TEST(ExactFmaLanes, MatchTheLibraryOnHardCasesInEveryLane) {
     }
 }
 
+// The channel pair (the serial stages' two channels in one register) the same way, the hard case
+// in one channel beside an easy one in the other; a halfway or tiny sum is redone in vector form.
+TEST(ExactFmaLanes, ChannelPairMatchesTheLibraryOnHardCasesInEachChannel) {
+    using S = Sse2Pair;
+    for (const auto& c : kFloatCases) {
+        for (int lane = 0; lane < 2; ++lane) {
+            float a[2] = {1.5f, -2.0f}, b[2] = {0.5f, 0.75f}, s[2] = {1.0f, 0.0f}, got[2];
+            a[lane] = c.a;
+            b[lane] = c.b;
+            s[lane] = c.c;
+            S::store(got, S::fma(S::load(a), S::load(b), S::load(s)));
+            for (int l = 0; l < 2; ++l)
+                EXPECT_TRUE(sameResult(got[l], std::fma(a[l], b[l], s[l]))) << c.what << ", channel " << l;
+        }
+    }
+}
+
 // The interpolator's own loop (sums kept in double, a group redone exactly when a step needs
 // care) against the chain of library fused multiply-adds: audio, a signal decaying into the
 // subnormal range, and inputs built to make products land on halfway points.
@@ -221,6 +238,102 @@ TEST(ExactFmaLanes, InterpolatorMatchesTheLibraryChain) {
                 ASSERT_TRUE(sameResult(got[i], 2.0f * sum)) << "signal " << kind << ", output " << i << " of " << n;
             }
         }
+    }
+}
+
+// The double lanes' general fused multiply-add (Flair's, with both channels in one register), plain
+// and with a prepared first factor: each hard case in either lane beside an easy one, and random
+// arguments, near cancellation at audio sizes, with short factors, or of any bit pattern (lanes
+// outside the safe range go through exactFma one by one, beside lanes that do not).
+TEST(ExactFmaLanes, DoubleLanesMatchTheLibrary) {
+    using D = Sse2DoubleLanes;
+    const auto check = [](const double (&a)[2], const double (&b)[2], const double (&c)[2], const char* what) {
+        alignas(16) double got[2], prepared[2];
+        D::store(got, D::fma(D::make(a[0], a[1]), D::make(b[0], b[1]), D::make(c[0], c[1])));
+        for (int l = 0; l < 2; ++l) {
+            EXPECT_TRUE(sameResult(got[l], std::fma(a[l], b[l], c[l])))
+                << std::hexfloat << what << ": fma(" << a[l] << ", " << b[l] << ", " << c[l] << ")";
+            // A prepared factor is the same in both lanes.
+            D::store(prepared, D::fma(D::factor(a[l]), D::make(b[0], b[1]), D::make(c[0], c[1])));
+            for (int m = 0; m < 2; ++m)
+                EXPECT_TRUE(sameResult(prepared[m], std::fma(a[l], b[m], c[m])))
+                    << std::hexfloat << what << ": factor fma(" << a[l] << ", " << b[m] << ", " << c[m] << ")";
+        }
+    };
+    for (const auto& c : kDoubleCases) {
+        check({c.a, 0.75}, {c.b, -1.25}, {c.c, 0.5}, c.what);
+        check({0.3, c.a}, {2.5, c.b}, {-0.1, c.c}, c.what);
+    }
+    Bits bits;
+    const auto argument = [&bits](int kind, double& a, double& b, double& c) {
+        const uint64_t r = bits.next();
+        a = std::bit_cast<double>(r);
+        b = std::bit_cast<double>(bits.next());
+        c = std::bit_cast<double>(bits.next());
+        if (kind == 0) return;  // any bit pattern
+        a = std::ldexp((r & 1 ? -1.0 : 1.0) * (1.0 + static_cast<double>(r >> 12) * 0x1p-52),
+                       static_cast<int>(r % 61) - 30);
+        b = std::ldexp(1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52, static_cast<int>((r >> 6) % 41) - 20);
+        if (kind == 2) b = static_cast<float>(b);  // a float widened, as Flair's input is
+        c = -a * b * (1.0 + static_cast<double>(std::bit_cast<int64_t>(c) >> 40) * 0x1p-52);
+        if (kind == 3) c = std::ldexp(c, static_cast<int>(r % 7) * 8);  // c far larger than the product
+    };
+    for (int i = 0; i < 200000 && !::testing::Test::HasFailure(); ++i) {
+        double a[2], b[2], c[2];
+        argument(i % 4, a[0], b[0], c[0]);
+        argument((i / 4) % 4, a[1], b[1], c[1]);
+        check(a, b, c, "random");
+    }
+}
+
+// The Beauty curve's double lanes: fmaShort (a first factor of at most 26 bits) and fmaStep (the
+// table step as first factor) against the library, on products whose rounding decides the result
+// (halfway sums, cancellation against c) and on random audio-sized arguments, in both lanes.
+TEST(ExactFmaLanes, BeautyDoubleLanesMatchTheLibrary) {
+    using D = Sse2DoubleLanes;
+    const auto check = [](double a, double b, double c, const char* what) {
+        for (int lane = 0; lane < 2; ++lane) {
+            alignas(16) double x[2] = {0.75, -1.25}, y[2] = {0.3, 2.5}, z[2] = {-0.1, 4.0}, got[2];
+            x[lane] = a;
+            y[lane] = b;
+            z[lane] = c;
+            D::store(got, D::fmaShort(D::load(x), D::load(y), D::load(z)));
+            for (int l = 0; l < 2; ++l)
+                EXPECT_TRUE(sameResult(got[l], std::fma(x[l], y[l], z[l])))
+                    << std::hexfloat << what << ": fmaShort(" << x[l] << ", " << y[l] << ", " << z[l] << ")";
+            if (a != kBeautyStep) continue;
+            D::store(got, D::fmaStep(D::load(y), D::load(z)));
+            for (int l = 0; l < 2; ++l)
+                EXPECT_TRUE(sameResult(got[l], std::fma(kBeautyStep, y[l], z[l])))
+                    << std::hexfloat << what << ": fmaStep(" << y[l] << ", " << z[l] << ")";
+        }
+    };
+    const Case<double> cases[] = {
+        {"halfway, tie broken up", 1.0 + 0x1p-26, 1.0 + 0x1p-27, 0x1p-80},
+        {"halfway, tie broken down", 1.0 + 0x1p-26, 1.0 + 0x1p-27, -0x1p-80},
+        {"halfway, exact tie", 1.0 + 0x1p-26, 1.0 + 0x1p-27, 0.0},
+        {"cancellation keeps the product's tail", 1.0 + 0x1p-25, 1.0 + 0x1p-30 + 0x1p-52, -1.0},
+        {"step, cancellation", kBeautyStep, 1.0 + 0x1p-52, -kBeautyStep},
+        {"step, product's tail beside a halfway sum", kBeautyStep, 0x1.c71c71c71c71cp+6, 1.0 + 0x1p-53},
+        {"step, zero", kBeautyStep, 0.0, -0.0},
+        {"step, exact", kBeautyStep, 1024.0, 3.0},
+    };
+    for (const auto& c : cases) check(c.a, c.b, c.c, c.what);
+    Bits bits;
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t r = bits.next();
+        // a: a float widened, or the step; b of any 53 bits; c near -a b or of audio size.
+        const double a = i % 2 == 0 ? kBeautyStep
+                                    : static_cast<float>(std::ldexp(1.0 + static_cast<double>(r >> 12) * 0x1p-52,
+                                                                    static_cast<int>(r % 21) - 10));
+        const double b = std::ldexp((r & 1 ? -1.0 : 1.0) * (1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52),
+                                    static_cast<int>((r >> 8) % 21) - 12);
+        const uint64_t q = bits.next();
+        const double c = q & 1 ? -a * b * (1.0 + static_cast<double>(static_cast<int64_t>(q) >> 40) * 0x1p-52)
+                               : std::ldexp(static_cast<double>(static_cast<int64_t>(q) >> 11) * 0x1p-52,
+                                            static_cast<int>((q >> 1) % 15) - 10);
+        check(a, b, c, "random");
+        if (::testing::Test::HasFailure()) break;
     }
 }
 
