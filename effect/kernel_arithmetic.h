@@ -36,7 +36,6 @@ struct ScalarLanes {
     static Vec sub(Vec a, Vec b) { return a - b; }
     static Vec mul(Vec a, Vec b) { return a * b; }
     static Vec div(Vec a, Vec b) { return a / b; }
-    static Vec neg(Vec a) { return -a; }
     static Vec fma(Vec a, Vec b, Vec c) { return Fma::fma(a, b, c); }
     // a > limit ? high : (a < -limit ? low : otherwise), comparisons as written.
     static Vec clampSelect(Vec a, float limit, float high, float low, Vec otherwise) {
