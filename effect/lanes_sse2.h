@@ -86,6 +86,17 @@ inline __m128 floatFromHalfwayOrTiny(__m128d product, __m128d c, __m128d sum) {
     return _mm_cvtpd_ps(_mm_or_pd(_mm_and_pd(finite, odd), _mm_andnot_pd(finite, sum)));
 }
 
+// The fused multiply-add of the low two float lanes (the upper two of the result zero): each
+// product exact in double, one double sum, converted to float, a sum that needs care redone.
+inline __m128 fmaLowPair(__m128 a, __m128 b, __m128 c) {
+    const __m128d product = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
+    const __m128d addend = _mm_cvtps_pd(c);
+    const __m128d sum = _mm_add_pd(product, addend);
+    if (any(needsCare(sum))) [[unlikely]]
+        return floatFromHalfwayOrTiny(product, addend, sum);
+    return _mm_cvtpd_ps(sum);
+}
+
 }  // namespace sse2_detail
 
 template <class ScalarFma>
@@ -102,18 +113,8 @@ struct Sse2Lanes {
     static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
     static Vec div(Vec a, Vec b) { return _mm_div_ps(a, b); }
     static Vec fma(Vec a, Vec b, Vec c) {
-        const __m128d p0 = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
-        const __m128d p1 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b)));
-        const __m128d c0 = _mm_cvtps_pd(c);
-        const __m128d c1 = _mm_cvtps_pd(_mm_movehl_ps(c, c));
-        const __m128d s0 = _mm_add_pd(p0, c0);
-        const __m128d s1 = _mm_add_pd(p1, c1);
-        if (sse2_detail::any(_mm_or_si128(sse2_detail::needsCare(s0), sse2_detail::needsCare(s1))))
-            [[unlikely]] {
-            return _mm_movelh_ps(sse2_detail::floatFromHalfwayOrTiny(p0, c0, s0),
-                                 sse2_detail::floatFromHalfwayOrTiny(p1, c1, s1));
-        }
-        return _mm_movelh_ps(_mm_cvtpd_ps(s0), _mm_cvtpd_ps(s1));
+        return _mm_movelh_ps(sse2_detail::fmaLowPair(a, b, c),
+                             sse2_detail::fmaLowPair(_mm_movehl_ps(a, a), _mm_movehl_ps(b, b), _mm_movehl_ps(c, c)));
     }
     static Vec clampSelect(Vec a, float limit, float high, float low, Vec otherwise) {
         const Vec above = _mm_cmpgt_ps(a, splat(limit));
@@ -394,14 +395,7 @@ struct Sse2Pair {
     static Float sub(Float a, Float b) { return _mm_sub_ps(a, b); }
     static Float mul(Float a, Float b) { return _mm_mul_ps(a, b); }
     static Float neg(Float a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
-    static Float fma(Float a, Float b, Float c) {
-        const __m128d product = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
-        const __m128d addend = _mm_cvtps_pd(c);
-        const __m128d sum = _mm_add_pd(product, addend);
-        if (sse2_detail::any(sse2_detail::needsCare(sum))) [[unlikely]]
-            return sse2_detail::floatFromHalfwayOrTiny(product, addend, sum);
-        return _mm_cvtpd_ps(sum);
-    }
+    static Float fma(Float a, Float b, Float c) { return sse2_detail::fmaLowPair(a, b, c); }
 
     static Double add(Double a, Double b) { return _mm_add_pd(a, b); }
     static Double sub(Double a, Double b) { return _mm_sub_pd(a, b); }

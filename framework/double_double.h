@@ -86,10 +86,11 @@ inline Double2 scaleByPowerOfTwo(Double2 x, int k) {
     return {scaleByPowerOfTwo(x.hi, k), scaleByPowerOfTwo(x.lo, k)};
 }
 
+// 1.5 * 2^52: a double in [2^52, 2^53) holds integers exactly, and an integer n below 2^51 in
+// magnitude added to it sits in its low bits.
+inline constexpr double kIntegerShifter = 0x1.8p52;
+
 // Nearest integer of |x| < 2^51 without a library call: adding 1.5 * 2^52 rounds to an integer.
-inline double nearestInteger(double x) {
-    constexpr double shifter = 0x1.8p52;
-    return (x + shifter) - shifter;
-}
+inline double nearestInteger(double x) { return (x + kIntegerShifter) - kIntegerShifter; }
 
 }  // namespace zar::math::dd

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "framework/double_double.h"
+
 namespace zar::math::kernels {
 
 // Two doubles side by side.
@@ -96,13 +98,13 @@ inline DoubleLanes2 fromBits(Bits2 b) { return std::bit_cast<DoubleLanes2>(b); }
 
 }  // namespace shared
 
-// Integers below 2^51 in magnitude and doubles holding them, through the bits of 1.5 x 2^52 + n
-// (no vector conversion between 64-bit integers and doubles on most processors).
-inline constexpr double kIntegerShifter = 0x1.8p52;
+// Integers below 2^51 in magnitude go to and from doubles through the bits of 1.5 x 2^52 + n
+// (dd::kIntegerShifter): most processors have no vector conversion between 64-bit integers and
+// doubles.
 
 inline DoubleLanes2 expApprox(DoubleLanes2 x) {
     using shared::splat;
-    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(kIntegerShifter);  // as dd::nearestInteger
+    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(dd::kIntegerShifter);  // as dd::nearestInteger
     const DoubleLanes2 shifted = x * splat<DoubleLanes2>(shared::inverseLn2) + shifter;
     const DoubleLanes2 k = shifted - shifter;
     const DoubleLanes2 r = (x - k * splat<DoubleLanes2>(shared::ln2Hi)) - k * splat<DoubleLanes2>(shared::ln2Mid);
@@ -113,7 +115,7 @@ inline DoubleLanes2 expApprox(DoubleLanes2 x) {
 
 inline DoubleLanes2 logApprox(DoubleLanes2 x) {
     using shared::splat;
-    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(kIntegerShifter);
+    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(dd::kIntegerShifter);
     // As decompose, lane by lane.
     const shared::Bits2 bits = shared::bitsOf(x);
     shared::Bits2 e = (bits >> 52) - 1023;

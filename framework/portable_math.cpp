@@ -64,7 +64,7 @@ float positivePower(float x, float y) {
         return 0.0f;  // below ln of half the smallest denormal, -103.97
     }
     float result;
-    const double bound = ((t < 0.0 ? -t : t) + 1.0) * kernels::fastBound;
+    const double bound = kernels::exponentialBound(t);
     if (roundsUnambiguously(kernels::expApprox(t), bound, result)) {
         return result;
     }
@@ -149,7 +149,7 @@ float exp10f(float y) {
         return powf(10.0f, y);
     }
     const double t = static_cast<double>(y) * kernels::logApproxOfTen;
-    const double bound = ((t < 0.0 ? -t : t) + 1.0) * kernels::fastBound;
+    const double bound = kernels::exponentialBound(t);
     float result;
     if (roundsUnambiguously(kernels::expApprox(t), bound, result)) {
         return result;

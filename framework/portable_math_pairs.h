@@ -43,8 +43,7 @@ inline void exp10f(const float (&x)[2], float (&y)[2]) {
     const kernels::DoubleLanes2 t = kernels::DoubleLanes2{x[0], x[1]} * kernels::logApproxOfTen;
     const kernels::DoubleLanes2 e = kernels::expApprox(t);
     for (int l = 0; l < 2; ++l) {
-        const double bound = ((t[l] < 0.0 ? -t[l] : t[l]) + 1.0) * kernels::fastBound;
-        if (!roundsUnambiguously(e[l], bound, y[l])) y[l] = exp10f(x[l]);
+        if (!roundsUnambiguously(e[l], kernels::exponentialBound(t[l]), y[l])) y[l] = exp10f(x[l]);
     }
 }
 
