@@ -60,6 +60,15 @@ inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
 
 inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
 
+// x rounded to 24 significant bits, kept in double: Veltkamp's split, whose high part is x
+// rounded to nearest on 24 bits. Only a tie may go either way, and a sum on a halfway point
+// never gets here. For a normal float's range it equals double(float(x)), in three plain
+// operations instead of two conversions, which compete for one execution port.
+inline __m128d toFloatPrecision(__m128d x) {
+    const __m128d t = _mm_mul_pd(x, _mm_set1_pd(536870913.0));  // 2^29 + 1
+    return _mm_sub_pd(t, _mm_sub_pd(t, x));
+}
+
 // s = a + b rounded to nearest, per lane moved to the odd neighbour on the side of the exact sum
 // where the sum was inexact (zar::exact_fma_detail::roundedToOdd); error is the sum's rounding
 // error. On the side away from zero that neighbour is s | 1, towards zero (s - 1) | 1, for odd
@@ -173,7 +182,7 @@ struct Sse2Lanes {
                     for (int q = 0; q < kVectors; q += 2)
                         care = _mm_or_si128(care, sse2_detail::onHalfway(next[q], next[q + 1]));
                 }
-                for (int q = 0; q < kVectors; ++q) s[q] = _mm_cvtps_pd(_mm_cvtpd_ps(next[q]));
+                for (int q = 0; q < kVectors; ++q) s[q] = sse2_detail::toFloatPrecision(next[q]);
             }
             if (sse2_detail::any(care)) [[unlikely]] {
                 exactOutputs(taps, x, y0, i, i + kGroup);

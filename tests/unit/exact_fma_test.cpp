@@ -241,6 +241,38 @@ TEST(ExactFmaLanes, InterpolatorMatchesTheLibraryChain) {
     }
 }
 
+// The interpolator's rounding to float precision in double registers equals the conversion to
+// float and back wherever it is used: for any double of a normal float's size that is not on a
+// halfway point, including those next to a halfway point and those that round up into the next
+// binade, and for signed zeros.
+TEST(ExactFmaLanes, FloatPrecisionInDoubleMatchesTheConversion) {
+    const auto check = [](double x) {
+        alignas(16) double got[2];
+        _mm_store_pd(got, sse2_detail::toFloatPrecision(_mm_set1_pd(x)));
+        const double expected = static_cast<float>(x);
+        ASSERT_TRUE(sameResult(got[0], expected)) << std::hexfloat << x;
+    };
+    check(0.0);
+    check(-0.0);
+    Bits bits;
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t r = bits.next();
+        // Exponents over the float's normal range, any significand; skip exact halfway points.
+        const int exponent = -126 + static_cast<int>(r % 253);  // up to 2^127, below the overflow
+        double x = std::ldexp(1.0 + static_cast<double>(bits.next() >> 12) * 0x1p-52, exponent);
+        if (r & (uint64_t{1} << 40)) x = -x;
+        if ((std::bit_cast<uint64_t>(x) & 0x1FFFFFFFu) == 0x10000000u) continue;
+        check(x);
+        // The neighbours of the halfway point next to x, and of the float just below a power of 2.
+        const uint64_t halfway = (std::bit_cast<uint64_t>(x) & ~uint64_t{0x1FFFFFFF}) | 0x10000000u;
+        check(std::bit_cast<double>(halfway + 1));
+        check(std::bit_cast<double>(halfway - 1));
+        const double top = std::ldexp(x < 0 ? -1.0 : 1.0, exponent + 1);
+        check(std::nextafter(std::nextafter(top, 0.0), 0.0));
+        check(static_cast<double>(std::nextafter(static_cast<float>(top), 0.0f)) + std::ldexp(1.0, exponent - 24) * (x < 0 ? -1.000001 : 1.000001));
+    }
+}
+
 // The double lanes' general fused multiply-add (Flair's, with both channels in one register), plain
 // and with a prepared first factor: each hard case in either lane beside an easy one, and random
 // arguments, near cancellation at audio sizes, with short factors, or of any bit pattern (lanes
