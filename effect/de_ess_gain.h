@@ -3,7 +3,7 @@
 // Also in steps for two envelopes at once, for a block to spread between its samples.
 #pragma once
 
-#include <algorithm>
+#include <type_traits>
 
 #include "framework/portable_math_pairs.h"
 
@@ -17,44 +17,56 @@ inline constexpr float kMaxCutExponent = -0.6f;  // 10^-0.6: a 12 dB cut
 
 inline bool audible(float envelope) { return envelope > kSilentLevel; }
 
-// The gain's exponent (of ten) for a level in dB against the threshold.
-inline float cutExponent(float level, float thresholdDb) {
-    const float over = level - thresholdDb;
-    float y;
-    if (over <= -kHalfKneeDb) {
-        y = 0.0f;
-    } else if (over < kHalfKneeDb) {
-        const float into = over + kHalfKneeDb;
-        y = into * into / 24.0f;  // quadratic knee, 12 dB wide
+// The gain's exponent (of ten) for a level in dB against the threshold; for one float, or for
+// lanes of them (each lane's branch computed and selected, so each gets the float's bits).
+template <class T>
+inline T cutExponent(T level, float thresholdDb) {
+    const auto splat = [](float x) {
+        if constexpr (std::is_same_v<T, float>) {
+            return x;
+        } else {
+            return T{} + x;
+        }
+    };
+    const T over = level - thresholdDb;
+    const T into = over + kHalfKneeDb;
+    T y;
+    if constexpr (std::is_same_v<T, float>) {
+        if (over <= -kHalfKneeDb) {
+            y = 0.0f;
+        } else if (over < kHalfKneeDb) {
+            y = into * into / 24.0f;  // quadratic knee, 12 dB wide
+        } else {
+            y = over;
+        }
     } else {
-        y = over;
+        y = over <= -kHalfKneeDb ? splat(0.0f) : (over < kHalfKneeDb ? into * into / 24.0f : over);
     }
-    const float ratio = std::clamp(1.0f + y * 0.125f, 1.0f, 3.0f);
-    const float cut = y * ratio / (ratio + 1.0f);
-    return cut > kMaxCutDb ? kMaxCutExponent : cut * -0.05f;
+    // std::clamp(1 + y/8, 1, 3)
+    const T free = 1.0f + y * 0.125f;
+    const T ratio = free < 1.0f ? splat(1.0f) : (3.0f < free ? splat(3.0f) : free);
+    const T cut = y * ratio / (ratio + 1.0f);
+    return cut > kMaxCutDb ? splat(kMaxCutExponent) : cut * -0.05f;
 }
 
 }  // namespace de_ess_gain
 
-// Two gain targets worked out in three steps, each a dependent chain of its own.
+// Two gain targets worked out in three steps, each a dependent chain of its own, both lanes at once.
 struct DeEssTargetPair {
-    float envelopes[2];
-    float values[2];  // the logarithms, then the exponents, then the gains
+    zar::math::FloatLanes2 envelopes;
+    zar::math::FloatLanes2 values;  // the logarithms, then the exponents, then the gains
 
     void takeLogarithms() {
         // A silent lane takes the logarithm of 1 instead, and leaves it unused.
-        const float arguments[2] = {de_ess_gain::audible(envelopes[0]) ? envelopes[0] : 1.0f,
-                                    de_ess_gain::audible(envelopes[1]) ? envelopes[1] : 1.0f};
-        zar::math::log10f(arguments, values);
+        values = zar::math::log10f(audible() ? envelopes : zar::math::FloatLanes2{1.0f, 1.0f});
     }
     void takeExponents(float thresholdDb) {
-        for (int l = 0; l < 2; ++l) {
-            const float level = de_ess_gain::audible(envelopes[l]) ? 20.0f * values[l] : de_ess_gain::kSilentDb;
-            values[l] = de_ess_gain::cutExponent(level, thresholdDb);
-        }
+        const zar::math::FloatLanes2 level =
+            audible() ? 20.0f * values : zar::math::FloatLanes2{de_ess_gain::kSilentDb, de_ess_gain::kSilentDb};
+        values = de_ess_gain::cutExponent(level, thresholdDb);
     }
-    void takeGains() {
-        const float exponents[2] = {values[0], values[1]};
-        zar::math::exp10f(exponents, values);
-    }
+    void takeGains() { values = zar::math::exp10f(values); }
+
+private:
+    zar::math::MaskLanes2 audible() const { return envelopes > de_ess_gain::kSilentLevel; }
 };

@@ -49,6 +49,7 @@ void DeEsser::reset() {
     deEssStep = 0.0f;
     deEssPhase = 0;
     deEssCarried = 0;
+    deEssPendingBegin = deEssPendingEnd = 0;
 }
 
 float DeEsser::thresholdDb(float amount) { return std::fma(amount, -3.5f, -6.0f); }

@@ -29,6 +29,9 @@ struct DeEsser {
     // Samples of the next block that the last block's split and envelope already ran over (see
     // block); 0 whenever a host block ends.
     int32_t deEssCarried = 0;
+    // Of those, the samples whose envelopes still wait for their gain targets (begin, end): the
+    // next block works them out between its first samples.
+    int32_t deEssPendingBegin = 0, deEssPendingEnd = 0;
 
     // Amounts at or below this leave the detector off (and read "Off").
     static constexpr float kActiveAbove = 0.05f;
@@ -193,49 +196,63 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         sink(i, P::fma(P::load(high + 2 * i), P::splat(run.gain), P::load(low + 2 * i)));
     };
 
-    // What the last block carried over is split, detected and has its targets.
+    // What the last block carried over is split and detected; its targets are owed where it left
+    // them pending, the rest are worked out now.
     int32_t ahead = std::min(kLead, limit);
-    for (int32_t i = deEssCarried; i < ahead; ++i) splitAndDetect(i);
-    targetsFrom(std::min(deEssCarried, ahead), ahead);
-    int32_t pendingBegin = ahead, pendingEnd = ahead;  // ran ahead, targets still to work out
+    int32_t pendingBegin = deEssPendingBegin, pendingEnd = deEssPendingEnd;  // ran ahead, targets still to work out
+    if (ahead > deEssCarried) {
+        for (int32_t i = deEssCarried; i < ahead; ++i) splitAndDetect(i);
+        targetsFrom(pendingBegin, pendingEnd);
+        targetsFrom(deEssCarried, ahead);
+        pendingBegin = pendingEnd = ahead;
+    }
     for (int32_t done = 0; done < n;) {
         const int32_t end = std::min(done + kSegment, n);
         const int32_t aheadEnd = std::min({ahead + kSegment, limit, end + kLead});
         const int32_t both = std::min(aheadEnd - ahead, end - done);
-        // A whole pending segment holds one pair: spread it over this loop if it is long enough.
-        const bool spread = pendingEnd - pendingBegin == kSegment && both > kGainsAt;
-        const int32_t target = firstTargetFrom(pendingBegin);
-        DeEssTargetPair pair{};
-        if (spread) {
-            pair.envelopes[0] = gains[target];
-            pair.envelopes[1] = gains[target + kCycle];
+        // Samples from .. to of this segment's glide, with the split running ahead while there is some.
+        // Inlined, so that the run's states stay in registers.
+        const auto samples = [&](int32_t from, int32_t to) __attribute__((always_inline)) {
+            const int32_t split = std::clamp(both, from, to);
+            for (int32_t j = from; j < split; ++j) {
+                splitAndDetect(ahead + j);
+                glideAndSum(done + j);
+            }
+            for (int32_t j = split; j < to; ++j) glideAndSum(done + j);
+        };
+        // A whole pending segment holds one pair: spread it over this segment if it is long enough,
+        // each step after its sample rather than tested in every one.
+        if (pendingEnd - pendingBegin == kSegment && end - done > kGainsAt) {
+            const int32_t target = firstTargetFrom(pendingBegin);
+            DeEssTargetPair pair{{gains[target], gains[target + kCycle]}, {}};
+            samples(0, kLogarithmsAt + 1);
+            pair.takeLogarithms();
+            samples(kLogarithmsAt + 1, kExponentsAt + 1);
+            pair.takeExponents(threshold);
+            samples(kExponentsAt + 1, kGainsAt + 1);
+            pair.takeGains();
+            gains[target] = pair.values[0];
+            gains[target + kCycle] = pair.values[1];
+            samples(kGainsAt + 1, end - done);
         } else {
             targetsFrom(pendingBegin, pendingEnd);
-        }
-        for (int32_t j = 0; j < both; ++j) {
-            splitAndDetect(ahead + j);
-            glideAndSum(done + j);
-            if (spread) {
-                if (j == kLogarithmsAt) {
-                    pair.takeLogarithms();
-                } else if (j == kExponentsAt) {
-                    pair.takeExponents(threshold);
-                } else if (j == kGainsAt) {
-                    pair.takeGains();
-                    gains[target] = pair.values[0];
-                    gains[target + kCycle] = pair.values[1];
-                }
-            }
+            samples(0, end - done);
         }
         for (int32_t i = ahead + both; i < aheadEnd; ++i) splitAndDetect(i);
-        for (int32_t i = done + both; i < end; ++i) glideAndSum(i);
         pendingBegin = ahead;
         pendingEnd = aheadEnd;
         done = end;
         ahead = aheadEnd;
     }
-    targetsFrom(pendingBegin, pendingEnd);
-    // Carry what ran past this block to the start of the next.
+    // Carry what ran past this block to the start of the next; a pending segment wholly among it
+    // is left to the next block's first samples.
+    if (pendingBegin >= n && ahead > n) {
+        deEssPendingBegin = pendingBegin - n;
+        deEssPendingEnd = pendingEnd - n;
+    } else {
+        targetsFrom(pendingBegin, pendingEnd);
+        deEssPendingBegin = deEssPendingEnd = 0;
+    }
     deEssCarried = ahead - n;
     std::copy(low + 2 * n, low + 2 * ahead, low);
     std::copy(high + 2 * n, high + 2 * ahead, high);

@@ -37,7 +37,7 @@ struct FlairRun {
     using Float = typename P::Float;
     using Double = typename P::Double;
     typename P::Factor b0, b1, b2, c0, c1;  // the fused products' first factors
-    Double a1, a2, d1;                      // the rounded products'
+    Double minusA1, minusA2, minusD1;       // the rounded products', negated: -(a v) is (-a) v
     Double s1, s2, s3;                      // second-order states, then the first-order one
     float mix;
     float mixStep;
@@ -48,9 +48,9 @@ struct FlairRun {
           b2(P::factor(f.b2)),
           c0(P::factor(f.c0)),
           c1(P::factor(f.c1)),
-          a1(P::splat(f.a1)),
-          a2(P::splat(f.a2)),
-          d1(P::splat(f.d1)),
+          minusA1(P::splat(-f.a1)),
+          minusA2(P::splat(-f.a2)),
+          minusD1(P::splat(-f.d1)),
           s1(P::make(f.states[0][0], f.states[1][0])),
           s2(P::make(f.states[0][1], f.states[1][1])),
           s3(P::make(f.states[0][2], f.states[1][2])),
@@ -69,14 +69,22 @@ struct FlairRun {
         // Starting from fully dry: whatever the states held from the last run is stale.
         if (mix == 0.0f) s1 = s2 = s3 = P::splat(0.0);
         mix = rampToward(mix, target, mixStep);
+        const Float w32 = filter(y);
+        return mix == 1.0f ? w32 : P::add(y, P::mul(P::splat(mix), P::sub(w32, y)));
+    }
+
+    // Fully on and staying on for the block: step gives the filter's output alone.
+    bool restsOn(float target) const { return target == 1.0f && mix == 1.0f; }
+
+    // The filter without the crossfade.
+    Float filter(Float y) {
         const Double x = P::widen(y);
         // In each b*x - a*v the first product is fused, the second rounded.
         const Double v = P::fma(b0, x, s1);
-        s1 = P::add(s2, P::fma(b1, x, P::neg(P::mul(a1, v))));
-        s2 = P::fma(b2, x, P::neg(P::mul(a2, v)));
+        s1 = P::add(s2, P::fma(b1, x, P::mul(minusA1, v)));
+        s2 = P::fma(b2, x, P::mul(minusA2, v));
         const Double w = P::fma(c0, v, s3);
-        s3 = P::fma(c1, v, P::neg(P::mul(d1, w)));
-        const Float w32 = P::narrow(w);
-        return mix == 1.0f ? w32 : P::add(y, P::mul(P::splat(mix), P::sub(w32, y)));
+        s3 = P::fma(c1, v, P::mul(minusD1, w));
+        return P::narrow(w);
     }
 };

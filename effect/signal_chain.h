@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 
 #include "effect/chain_controls.h"
 #include "effect/dc_blocker_pair.h"
@@ -66,24 +67,39 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
         float glow = meters.glowEnvelope;
         const float glowAttack = meters.glowAttack;
         const float glowRelease = meters.glowRelease;
-        const auto glowAndFlair = [&](int32_t i, typename P::Float y) {
-            glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y),
-                                           Meters::glowScale(s.driveGain[i], s.engineMix[i]), glowAttack,
-                                           glowRelease);
-            const typename P::Float z = flair.step(controls.flairTarget, y);
-            zL[i] = P::left(z);
-            zR[i] = P::right(z);
+        // Flair resting fully on for the whole block is the filter alone, without the crossfade's tests.
+        const auto glowAndFlair = [&](auto flairRestsOn) {
+            return [&](int32_t i, typename P::Float y) {
+                glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y),
+                                               Meters::glowScale(s.driveGain[i], s.engineMix[i]), glowAttack,
+                                               glowRelease);
+                typename P::Float z;
+                if constexpr (decltype(flairRestsOn)::value) {
+                    z = flair.filter(y);
+                } else {
+                    z = flair.step(controls.flairTarget, y);
+                }
+                zL[i] = P::left(z);
+                zR[i] = P::right(z);
+            };
         };
-        if (controls.deessAmount > DeEsser::kActiveAbove) {
-            // Glow and Flair follow the de-esser sample by sample, some samples behind its
-            // detector (see DeEsser::block).
-            deEsser.block<P>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, s.deEssLow.data(),
-                             s.deEssHigh.data(), s.deEssGains.data(), n, lookahead, glowAndFlair);
+        const auto deEssInto = [&](const auto& sink) {
+            if (controls.deessAmount > DeEsser::kActiveAbove) {
+                // Glow and Flair follow the de-esser sample by sample, some samples behind its
+                // detector (see DeEsser::block).
+                deEsser.block<P>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, s.deEssLow.data(),
+                                 s.deEssHigh.data(), s.deEssGains.data(), n, lookahead, sink);
+            } else {
+                // The de-esser only splits and sums back: one pass, so that the recursions overlap.
+                DeEsserRun<P> deEss(deEsser);
+                for (int32_t i = 0; i < n; ++i) sink(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
+                deEss.storeTo(deEsser);
+            }
+        };
+        if (flair.restsOn(controls.flairTarget)) {
+            deEssInto(glowAndFlair(std::true_type{}));
         } else {
-            // The de-esser only splits and sums back: one pass, so that the recursions overlap.
-            DeEsserRun<P> deEss(deEsser);
-            for (int32_t i = 0; i < n; ++i) glowAndFlair(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
-            deEss.storeTo(deEsser);
+            deEssInto(glowAndFlair(std::false_type{}));
         }
         flair.storeTo(flairFilter);
         meters.glowEnvelope = glow;

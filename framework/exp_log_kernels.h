@@ -16,7 +16,11 @@ double expApprox(double x);
 
 // The relative error bound of expApprox(t) for a t that carries an error of fastBound relative
 // to itself (a product with a logarithm): the exponent's error adds |t| times that.
-inline double exponentialBound(double t) { return ((t < 0.0 ? -t : t) + 1.0) * fastBound; }
+// For one double or for lanes of them.
+template <class T>
+inline T exponentialBound(T t) {
+    return ((t < 0.0 ? -t : t) + 1.0) * fastBound;
+}
 
 // ln x for a positive finite x, relative error below fastBound.
 double logApprox(double x);
