@@ -191,8 +191,15 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         if (i < end) gains[i] = targetGain(gains[i], threshold);
     };
     // Behind: the gain glides to each target in turn and the bands sum back.
+    // The glide as DeEsserRun::glide, its cycle kept as the next sample that takes a target
+    // rather than as a phase stepped every sample.
+    int32_t nextTarget = first;
     const auto glideAndSum = [&](int32_t i) {
-        run.glide(gains[i]);
+        if (i == nextTarget) {
+            run.increment = (gains[i] - run.gain) * kGlide;
+            nextTarget += kCycle;
+        }
+        run.gain += run.increment;
         sink(i, P::fma(P::load(high + 2 * i), P::splat(run.gain), P::load(low + 2 * i)));
     };
 
@@ -257,5 +264,6 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     std::copy(low + 2 * n, low + 2 * ahead, low);
     std::copy(high + 2 * n, high + 2 * ahead, high);
     std::copy(gains + n, gains + ahead, gains);
+    run.phase = (deEssPhase + n) % kCycle;
     run.storeTo(*this);
 }

@@ -113,6 +113,39 @@ inline DoubleLanes2 expApprox(DoubleLanes2 x) {
     return shared::expOfReduced(r) * shared::fromBits(exponent);
 }
 
+// 2^(j/32) for j = 0..31, each the double nearest to it.
+inline constexpr std::array<double, 32> twoToTheJOver32 = {
+    0x1.0000000000000p+0, 0x1.059b0d3158574p+0, 0x1.0b5586cf9890fp+0, 0x1.11301d0125b51p+0,
+    0x1.172b83c7d517bp+0, 0x1.1d4873168b9aap+0, 0x1.2387a6e756238p+0, 0x1.29e9df51fdee1p+0,
+    0x1.306fe0a31b715p+0, 0x1.371a7373aa9cbp+0, 0x1.3dea64c123422p+0, 0x1.44e086061892dp+0,
+    0x1.4bfdad5362a27p+0, 0x1.5342b569d4f82p+0, 0x1.5ab07dd485429p+0, 0x1.6247eb03a5585p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.71f75e8ec5f74p+0, 0x1.7a11473eb0187p+0, 0x1.82589994cce13p+0,
+    0x1.8ace5422aa0dbp+0, 0x1.93737b0cdc5e5p+0, 0x1.9c49182a3f090p+0, 0x1.a5503b23e255dp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
+    0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0};
+
+// e^x for |x| < 700 in two lanes, in fewer and shorter steps than expApprox, with a relative error
+// below 2^-49 (inside fastBound as well): x = n ln2/32 + r with |r| <= ln2/64 and n = 32k + j,
+// so e^x = 2^k 2^(j/32) e^r, e^r by its Taylor series to r^6 (the rest is below 2^-58).
+inline DoubleLanes2 expByTable(DoubleLanes2 x) {
+    using shared::splat;
+    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(dd::kIntegerShifter);
+    const DoubleLanes2 shifted = x * splat<DoubleLanes2>(32.0 * shared::inverseLn2) + shifter;
+    const DoubleLanes2 n = shifted - shifter;
+    // n ln2Hi/32 is exact (ln2Hi has 32 significant bits), and so is x minus it.
+    const DoubleLanes2 r = (x - n * splat<DoubleLanes2>(shared::ln2Hi / 32.0)) - n * splat<DoubleLanes2>(shared::ln2Mid / 32.0);
+    const shared::Bits2 nBits = shared::bitsOf(shifted) - shared::bitsOf(shifter);  // n, two's complement
+    const shared::Bits2 j = nBits & 31u;
+    const shared::Bits2 exponent = (nBits - j) << 47;  // k moved into the exponent field
+    const DoubleLanes2 table = {twoToTheJOver32[j[0]], twoToTheJOver32[j[1]]};
+    const DoubleLanes2 r2 = r * r;
+    const DoubleLanes2 r4 = r2 * r2;
+    constexpr auto c = [](int k) { return splat<DoubleLanes2>(shared::inverseFactorials[k]); };
+    const DoubleLanes2 p0to3 = (c(0) + r) + (c(2) + c(3) * r) * r2;
+    const DoubleLanes2 p4to6 = (c(4) + c(5) * r) + c(6) * r2;
+    return shared::fromBits(shared::bitsOf(table) + exponent) * (p0to3 + p4to6 * r4);
+}
+
 inline DoubleLanes2 logApprox(DoubleLanes2 x) {
     using shared::splat;
     constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(dd::kIntegerShifter);

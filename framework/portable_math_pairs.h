@@ -57,7 +57,7 @@ inline FloatLanes2 exp10f(FloatLanes2 x) {
     const kernels::DoubleLanes2 bound = kernels::exponentialBound(t);
     FloatLanes2 y;
     MaskLanes2 decided;
-    if (roundUnambiguously(kernels::expApprox(t), bound, y, decided)) return y;
+    if (roundUnambiguously(kernels::expByTable(t), bound, y, decided)) return y;
     for (int l = 0; l < 2; ++l) {
         if (!decided[l]) y[l] = exp10f(x[l]);
     }

@@ -185,6 +185,19 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
     for (const float x : evenlySpaced(-103.0f, 0x1p-8f, 49152)) {
         const long double exact = std::exp(static_cast<long double>(x));
         worst = std::max(worst, std::fabs(zar::math::kernels::expApprox(x) / exact - 1));
+        const zar::math::kernels::DoubleLanes2 lanes = zar::math::kernels::expByTable(zar::math::kernels::DoubleLanes2{x, -x});
+        worst = std::max(worst, std::fabs(lanes[0] / exact - 1));
+        worst = std::max(worst, std::fabs(lanes[1] * exact - 1));
+    }
+    // The table's lanes at arguments of every bit pattern, not only floats (exp10f's y ln 10).
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const double x = (static_cast<double>(state >> 11) * 0x1p-53 - 0.5) * 160.0;
+        const long double exact = std::exp(static_cast<long double>(x));
+        const zar::math::kernels::DoubleLanes2 lanes = zar::math::kernels::expByTable(zar::math::kernels::DoubleLanes2{x, x * 0.25});
+        worst = std::max(worst, std::fabs(lanes[0] / exact - 1));
+        worst = std::max(worst, std::fabs(lanes[1] / std::exp(static_cast<long double>(x * 0.25)) - 1));
     }
     for (const float x : floatsBetween(1e-38f, 1e38f, 80021)) {
         const long double exact = std::log(static_cast<long double>(x));
