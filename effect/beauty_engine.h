@@ -110,19 +110,31 @@ void beautyBlock(BeautyChannelState& channel, float R, const float* w, const flo
 // gathers from the curve and integral tables. Every branch of the scalar code is computed and
 // the lane's own branch selected, so each lane gets exactly the scalar result.
 
-// Forced inline: called twice per step of the block loop, it would otherwise rebuild its
-// constants on every call and keep the two calls from overlapping.
+// The antiderivative in two halves, each a dependent chain of its own: the table segment's
+// linear part (inner, with the segment's integral I[j] beside it), then the step times it plus
+// I[j], or the lines' forms beyond the table. A lane set whose fused multiply-add is a long
+// emulation (kAntiderivativeInTwoPasses) runs them as two passes over the block, so that each
+// pass keeps many samples in flight; others run both in one. Forced inline: called twice per step of a block loop, they would
+// otherwise rebuild their constants on every call and keep the two calls from overlapping.
 template <class D>
-[[gnu::always_inline]] inline typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
+[[gnu::always_inline]] inline typename D::Vec beautyInnerLanes(typename D::Vec U, typename D::Vec& integral) {
     using Vec = typename D::Vec;
     const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
     const auto j = D::segment(x);
     const Vec d = D::sub(x, D::toDouble(j));
     const Vec a = D::gatherCurve(j, 0);
     const Vec b = D::gatherCurve(j, 1);
-    // a (a float widened) and the step h have short significands: fmaShort and fmaStep may use that.
-    Vec F = D::fmaStep(D::fmaShort(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5))))),
-                       D::gatherIntegral(j));
+    integral = D::gatherIntegral(j);
+    // a (a float widened) has a short significand: fmaShort may use that.
+    return D::fmaShort(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5)))));
+}
+
+template <class D>
+[[gnu::always_inline]] inline typename D::Vec beautyOuterLanes(typename D::Vec U, typename D::Vec inner,
+                                                               typename D::Vec integral) {
+    using Vec = typename D::Vec;
+    // The step h has a short significand: fmaStep may use that.
+    Vec F = D::fmaStep(inner, integral);
     // U is u widened, so comparing U compares u. Beyond the table (rare): the lines' forms.
     const auto high = D::greaterEqual(U, D::splat(9.0));
     const auto low = D::lessEqual(U, D::splat(-9.0));
@@ -176,6 +188,7 @@ void beautyMeanLanes(const double* U, const double* F, const double* previousU,
 struct BeautyLaneScratch {
     static constexpr int32_t kSize = 129;
     double u0[kSize], u1[kSize], f0[kSize], f1[kSize];
+    double integral0[kSize], integral1[kSize];  // I[j] of each sample's segment, between the passes
 };
 
 // Beauty's curve over a block in lanes: o0[i], o1[i] for y0[i], y1[i] before the DC blocker
@@ -197,10 +210,31 @@ void beautyCurveLanes(BeautyChannelState& channel, const float* w, const float* 
         U0[i] = u0;
         U1[i] = u1;
     }
+    double* I0 = s.integral0;
+    double* I1 = s.integral1;
     int32_t i = 0;
-    for (; i + W <= n; i += W) {
-        D::store(F0 + i, beautyAntiderivativeLanes<D>(D::load(U0 + i)));
-        D::store(F1 + i, beautyAntiderivativeLanes<D>(D::load(U1 + i)));
+    if constexpr (requires { requires D::kAntiderivativeInTwoPasses; }) {
+        for (; i + W <= n; i += W) {
+            typename D::Vec integral0, integral1;
+            D::store(F0 + i, beautyInnerLanes<D>(D::load(U0 + i), integral0));
+            D::store(I0 + i, integral0);
+            D::store(F1 + i, beautyInnerLanes<D>(D::load(U1 + i), integral1));
+            D::store(I1 + i, integral1);
+        }
+        for (int32_t q = 0; q + W <= i; q += W) {
+            D::store(F0 + q, beautyOuterLanes<D>(D::load(U0 + q), D::load(F0 + q), D::load(I0 + q)));
+            D::store(F1 + q, beautyOuterLanes<D>(D::load(U1 + q), D::load(F1 + q), D::load(I1 + q)));
+        }
+    } else {
+        for (; i + W <= n; i += W) {
+            typename D::Vec integral0, integral1;
+            const typename D::Vec U0i = D::load(U0 + i);
+            const typename D::Vec U1i = D::load(U1 + i);
+            const typename D::Vec inner0 = beautyInnerLanes<D>(U0i, integral0);
+            const typename D::Vec inner1 = beautyInnerLanes<D>(U1i, integral1);
+            D::store(F0 + i, beautyOuterLanes<D>(U0i, inner0, integral0));
+            D::store(F1 + i, beautyOuterLanes<D>(U1i, inner1, integral1));
+        }
     }
     for (; i < n; ++i) {
         F0[i] = beautyAntiderivativeWith<F>(static_cast<float>(U0[i]));
