@@ -32,13 +32,6 @@ inline __m128i needsCare(__m128d sum) {
     return _mm_cmpgt_epi32(_mm_set_epi32(kMin + 0x380FFFFF, kMin + 1, kMin + 0x380FFFFF, kMin + 1), moved);
 }
 
-// Lanes of two double sums on a halfway point between floats (the test above without the tiny
-// one): only the low dwords matter, so both sums' go through one mask and comparison.
-inline __m128i onHalfway(__m128d a, __m128d b) {
-    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-    return _mm_cmpeq_epi32(_mm_and_si128(low, _mm_set1_epi32(0x1FFFFFFF)), _mm_set1_epi32(0x10000000));
-}
-
 // Whether every x[0 .. n-1] is zero or at least 2^-40 in magnitude (not-a-number is neither).
 inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
     const __m128 limit = _mm_set1_ps(0x1p-40f);
@@ -60,13 +53,22 @@ inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
 
 inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
 
-// x rounded to 24 significant bits, kept in double: Veltkamp's split, whose high part is x
-// rounded to nearest on 24 bits. Only a tie may go either way, and a sum on a halfway point
-// never gets here. For a normal float's range it equals double(float(x)), in three plain
-// operations instead of two conversions, which compete for one execution port.
-inline __m128d toFloatPrecision(__m128d x) {
-    const __m128d t = _mm_mul_pd(x, _mm_set1_pd(536870913.0));  // 2^29 + 1
-    return _mm_sub_pd(t, _mm_sub_pd(t, x));
+// x rounded to 24 significant bits, kept in double: half a unit of the 24th bit added to the
+// magnitude's bits (halfUnitAdded), then the 29 bits below it cleared (a carry moves into the
+// exponent as it should). That rounds ties away from zero, and a sum on a halfway point never
+// gets here; for a normal float's range it equals double(float(x)). Two integer operations with
+// a short latency, rather than two conversions competing for one execution port.
+inline __m128i halfUnitAdded(__m128d x) { return _mm_add_epi64(_mm_castpd_si128(x), _mm_set1_epi64x(0x10000000)); }
+inline __m128d belowFloatCleared(__m128i added) {
+    return _mm_castsi128_pd(_mm_andnot_si128(_mm_set1_epi64x(0x1FFFFFFF), added));
+}
+inline __m128d toFloatPrecision(__m128d x) { return belowFloatCleared(halfUnitAdded(x)); }
+
+// onHalfway from two sums' halfUnitAdded bits: a sum was on a halfway point exactly where the
+// addition cleared the 29 bits (shifted out the three above them, the low dwords are zero).
+inline __m128i onHalfwayAdded(__m128i a, __m128i b) {
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    return _mm_cmpeq_epi32(_mm_slli_epi32(low, 3), _mm_setzero_si128());
 }
 
 // s = a + b rounded to nearest, per lane moved to the odd neighbour on the side of the exact sum
@@ -178,11 +180,16 @@ struct Sse2Lanes {
                 for (int q = 0; q < kVectors; ++q) next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(v + 2 * q)), s[q]);
                 if constexpr (kTinySumsPossible) {
                     for (int q = 0; q < kVectors; ++q) care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
+                    for (int q = 0; q < kVectors; ++q) s[q] = sse2_detail::toFloatPrecision(next[q]);
                 } else {
-                    for (int q = 0; q < kVectors; q += 2)
-                        care = _mm_or_si128(care, sse2_detail::onHalfway(next[q], next[q + 1]));
+                    for (int q = 0; q < kVectors; q += 2) {
+                        const __m128i a = sse2_detail::halfUnitAdded(next[q]);
+                        const __m128i b = sse2_detail::halfUnitAdded(next[q + 1]);
+                        care = _mm_or_si128(care, sse2_detail::onHalfwayAdded(a, b));
+                        s[q] = sse2_detail::belowFloatCleared(a);
+                        s[q + 1] = sse2_detail::belowFloatCleared(b);
+                    }
                 }
-                for (int q = 0; q < kVectors; ++q) s[q] = sse2_detail::toFloatPrecision(next[q]);
             }
             if (sse2_detail::any(care)) [[unlikely]] {
                 exactOutputs(taps, x, y0, i, i + kGroup);
@@ -418,4 +425,14 @@ struct Sse2Pair {
 
     static Double widen(Float a) { return _mm_cvtps_pd(a); }
     static Float narrow(Double a) { return _mm_cvtpd_ps(a); }
+
+    // A serial recursion's float carried from step to step widened (exactly), so that its chain
+    // runs through no conversion: fma as above on floats held in double lanes, the result again
+    // a float held so, rounded by the bits (toFloatPrecision) unless its sum needs care.
+    static Double fmaOfWidened(Double a, Double b, Double c) {
+        const Double sum = _mm_add_pd(_mm_mul_pd(a, b), c);  // the product is exact
+        if (sse2_detail::any(sse2_detail::needsCare(sum))) [[unlikely]]
+            return _mm_cvtps_pd(sse2_detail::floatFromHalfwayOrTiny(_mm_mul_pd(a, b), c, sum));
+        return sse2_detail::toFloatPrecision(sum);
+    }
 };

@@ -201,6 +201,11 @@ TEST(ExactFmaLanes, ChannelPairMatchesTheLibraryOnHardCasesInEachChannel) {
             S::store(got, S::fma(S::load(a), S::load(b), S::load(s)));
             for (int l = 0; l < 2; ++l)
                 EXPECT_TRUE(sameResult(got[l], std::fma(a[l], b[l], s[l]))) << c.what << ", channel " << l;
+            // The same with the floats carried widened, as the DC blockers' recursion has them.
+            const auto wide = [](const float (&x)[2]) { return S::widen(S::load(x)); };
+            S::store(got, S::narrow(S::fmaOfWidened(wide(a), wide(b), wide(s))));
+            for (int l = 0; l < 2; ++l)
+                EXPECT_TRUE(sameResult(got[l], std::fma(a[l], b[l], s[l]))) << c.what << ", widened, channel " << l;
         }
     }
 }
