@@ -14,33 +14,30 @@ struct MixTracks {
     const float* powerMix;
 };
 
-// Inputs are read before the same sample's outputs are written, so out may be in.
+// Inputs are read before the same sample's outputs are written, so out may be in. Both channels
+// run side by side in the pair set P (stereo_pair.h), each with exactly its own values.
 // Returns sum plus the block's (outL^2 + outR^2) / 2, added sample by sample.
-template <class F>
+template <class P>
 float mixBlock(const MixTracks& t, const float* inL, const float* inR, const float* beastL,
                const float* beastR, const float* beautyL, const float* beautyR,
                std::array<DryDelay, 2>& dryDelay, float* outL, float* outR, int32_t n, float sum) {
-    const float* beast[2] = {beastL, beastR};
-    const float* beauty[2] = {beautyL, beautyR};
+    using Float = typename P::Float;
     for (int32_t i = 0; i < n; ++i) {
-        const float x[2] = {inL[i], inR[i]};
         const float engine = t.engineMix[i];
         const float output = t.outputGain[i];
         const float makeup = t.beastMakeupGain[i];
-        float out[2];
-        for (int ch = 0; ch < 2; ++ch) {
-            const float beastOut = beast[ch][i];
-            const float beautyOut = beauty[ch][i];
-            const float wet = engine <= 0.0f
-                                  ? beastOut * (output * makeup)
-                                  : beautyOut * (engine * output) +
-                                        beastOut * (((1.0f - engine) * output) * makeup);
-            const float dry = dryDelay[ch].step(x[ch]);
-            out[ch] = F::fma(t.powerMix[i], wet - dry, dry);
-        }
-        outL[i] = out[0];
-        outR[i] = out[1];
-        sum += (out[0] * out[0] + out[1] * out[1]) * 0.5f;
+        const Float beastOut = P::make(beastL[i], beastR[i]);
+        const Float wet = engine <= 0.0f
+                              ? P::mul(beastOut, P::splat(output * makeup))
+                              : P::add(P::mul(P::make(beautyL[i], beautyR[i]), P::splat(engine * output)),
+                                       P::mul(beastOut, P::splat(((1.0f - engine) * output) * makeup)));
+        const Float dry = P::make(dryDelay[0].step(inL[i]), dryDelay[1].step(inR[i]));
+        const Float out = P::fma(P::splat(t.powerMix[i]), P::sub(wet, dry), dry);
+        const float left = P::left(out);
+        const float right = P::right(out);
+        outL[i] = left;
+        outR[i] = right;
+        sum += (left * left + right * right) * 0.5f;
     }
     return sum;
 }
