@@ -60,7 +60,8 @@ inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
 // a short latency, rather than two conversions competing for one execution port.
 inline __m128i halfUnitAdded(__m128d x) { return _mm_add_epi64(_mm_castpd_si128(x), _mm_set1_epi64x(0x10000000)); }
 inline __m128d belowFloatCleared(__m128i added) {
-    return _mm_castsi128_pd(_mm_andnot_si128(_mm_set1_epi64x(0x1FFFFFFF), added));
+    // An and rather than an and-not: it overwrites the sum's register, not the mask's.
+    return _mm_castsi128_pd(_mm_and_si128(added, _mm_set1_epi64x(~int64_t{0x1FFFFFFF})));
 }
 inline __m128d toFloatPrecision(__m128d x) { return belowFloatCleared(halfUnitAdded(x)); }
 
@@ -209,7 +210,7 @@ struct Sse2Lanes {
         // Each tap widened once into both lanes, where a multiplication can read it from memory.
         alignas(16) double tapPairs[32][2];
         for (int32_t k = 0; k < 32; ++k) tapPairs[k][0] = tapPairs[k][1] = taps[k];
-        const int32_t wideEnd = interpolateGroups<kTinySumsPossible, 8>(tapPairs, taps, wide, x, y0, 0, n);
+        const int32_t wideEnd = interpolateGroups<kTinySumsPossible, 6>(tapPairs, taps, wide, x, y0, 0, n);
         return interpolateGroups<kTinySumsPossible, 4>(tapPairs, taps, wide, x, y0, wideEnd, n);
     }
 
