@@ -68,7 +68,7 @@ struct DeEsser {
     static constexpr int32_t kBlockLead = 32;
     template <class P, class Sink>
     void block(float thresholdDb, const float* xL, const float* xR, float* low, float* high, float* gains,
-               int32_t n, int32_t lookahead, Sink&& sink);
+               int32_t n, int32_t lookahead, Sink& sink);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
         deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
@@ -155,7 +155,8 @@ struct DeEsserRun {
 
 template <class P, class Sink>
 void DeEsser::block(float threshold, const float* xL, const float* xR, float* low, float* high,
-                    float* gains, int32_t n, int32_t lookahead, Sink&& sink) {
+                    float* gains, int32_t n, int32_t lookahead, Sink& sinkState) {
+    Sink sink = sinkState;  // a local copy keeps the sink's states in registers
     // The gain targets of each segment that ran ahead are worked out during the next one, a step
     // every few samples (each step is a long dependent chain of its own), and used in the one
     // after.
@@ -266,4 +267,5 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     std::copy(gains + n, gains + ahead, gains);
     run.phase = (deEssPhase + n) % kCycle;
     run.storeTo(*this);
+    sinkState = sink;
 }

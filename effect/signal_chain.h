@@ -15,13 +15,48 @@
 #pragma once
 
 #include <algorithm>
-#include <type_traits>
 
 #include "effect/chain_controls.h"
 #include "effect/dc_blocker_pair.h"
 #include "effect/output_mix.h"
 #include "effect/stereo_pair.h"
 #include "effect/velvetron.h"
+
+// The glow envelope and Flair after the de-esser, sample by sample: y in, Flair's output to
+// zL[i], zR[i]. Held by value where the samples run (DeEsser::block keeps a local copy), so
+// that their states stay in registers.
+template <class P, class F, bool kFlairRestsOn>
+struct GlowAndFlair {
+    FlairRun<P> flair;
+    float glow, glowAttack, glowRelease, flairTarget;
+    const float* driveGain;
+    const float* engineMix;
+    float* zL;
+    float* zR;
+
+    template <bool kOther>
+    explicit GlowAndFlair(const GlowAndFlair<P, F, kOther>& other)
+        : flair(other.flair), glow(other.glow), glowAttack(other.glowAttack), glowRelease(other.glowRelease),
+          flairTarget(other.flairTarget), driveGain(other.driveGain), engineMix(other.engineMix), zL(other.zL),
+          zR(other.zR) {}
+    GlowAndFlair(FlairRun<P> f, float g, float attack, float release, float target, const float* drive,
+                 const float* engine, float* left, float* right)
+        : flair(f), glow(g), glowAttack(attack), glowRelease(release), flairTarget(target), driveGain(drive),
+          engineMix(engine), zL(left), zR(right) {}
+
+    void operator()(int32_t i, typename P::Float y) {
+        glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y), Meters::glowScale(driveGain[i], engineMix[i]),
+                                       glowAttack, glowRelease);
+        typename P::Float z;
+        if constexpr (kFlairRestsOn) {
+            z = flair.filter(y);
+        } else {
+            z = flair.step(flairTarget, y);
+        }
+        zL[i] = P::left(z);
+        zR[i] = P::right(z);
+    }
+};
 
 template <class K>
 void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, float* outR,
@@ -63,27 +98,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     float* zL = ChainScratch::block(left.conditioned);
     float* zR = ChainScratch::block(right.conditioned);
     {
-        FlairRun<P> flair(flairFilter);
-        float glow = meters.glowEnvelope;
-        const float glowAttack = meters.glowAttack;
-        const float glowRelease = meters.glowRelease;
-        // Flair resting fully on for the whole block is the filter alone, without the crossfade's tests.
-        const auto glowAndFlair = [&](auto flairRestsOn) {
-            return [&](int32_t i, typename P::Float y) {
-                glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y),
-                                               Meters::glowScale(s.driveGain[i], s.engineMix[i]), glowAttack,
-                                               glowRelease);
-                typename P::Float z;
-                if constexpr (decltype(flairRestsOn)::value) {
-                    z = flair.filter(y);
-                } else {
-                    z = flair.step(controls.flairTarget, y);
-                }
-                zL[i] = P::left(z);
-                zR[i] = P::right(z);
-            };
-        };
-        const auto deEssInto = [&](const auto& sink) {
+        const auto deEssInto = [&](auto sink) {
             if (controls.deessAmount > DeEsser::kActiveAbove) {
                 // Glow and Flair follow the de-esser sample by sample, some samples behind its
                 // detector (see DeEsser::block).
@@ -92,17 +107,23 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             } else {
                 // The de-esser only splits and sums back: one pass, so that the recursions overlap.
                 DeEsserRun<P> deEss(deEsser);
-                for (int32_t i = 0; i < n; ++i) sink(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
+                auto local = sink;  // as DeEsser::block does
+                for (int32_t i = 0; i < n; ++i) local(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
                 deEss.storeTo(deEsser);
+                sink = local;
             }
+            sink.flair.storeTo(flairFilter);
+            meters.glowEnvelope = sink.glow;
         };
-        if (flair.restsOn(controls.flairTarget)) {
-            deEssInto(glowAndFlair(std::true_type{}));
+        const GlowAndFlair<P, F, false> sink{FlairRun<P>(flairFilter), meters.glowEnvelope, meters.glowAttack,
+                                             meters.glowRelease, controls.flairTarget, s.driveGain.data(),
+                                             s.engineMix.data(), zL, zR};
+        // Flair resting fully on for the whole block is the filter alone, without the crossfade's tests.
+        if (sink.flair.restsOn(controls.flairTarget)) {
+            deEssInto(GlowAndFlair<P, F, true>{sink});
         } else {
-            deEssInto(glowAndFlair(std::false_type{}));
+            deEssInto(sink);
         }
-        flair.storeTo(flairFilter);
-        meters.glowEnvelope = glow;
     }
 
     // Each engine runs over the samples where the engine crossfade lets it contribute.
