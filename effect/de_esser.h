@@ -82,7 +82,7 @@ struct DeEsser {
 template <class P>
 struct DeEsserRun {
     using Float = typename P::Float;
-    Float b0, b1, b2, a1, a2, z1, z2;
+    Float b0, b1, b2, minusA1, minusA2, z1, z2;  // -(a low) is (-a) low
     float envelope, gain, increment;
     int32_t phase;
     float attack, release;
@@ -91,8 +91,8 @@ struct DeEsserRun {
         : b0(P::make(d.deEssSplit[0].b0, d.deEssSplit[1].b0)),
           b1(P::make(d.deEssSplit[0].b1, d.deEssSplit[1].b1)),
           b2(P::make(d.deEssSplit[0].b2, d.deEssSplit[1].b2)),
-          a1(P::make(d.deEssSplit[0].a1, d.deEssSplit[1].a1)),
-          a2(P::make(d.deEssSplit[0].a2, d.deEssSplit[1].a2)),
+          minusA1(P::make(-d.deEssSplit[0].a1, -d.deEssSplit[1].a1)),
+          minusA2(P::make(-d.deEssSplit[0].a2, -d.deEssSplit[1].a2)),
           z1(P::make(d.deEssSplit[0].z1, d.deEssSplit[1].z1)),
           z2(P::make(d.deEssSplit[0].z2, d.deEssSplit[1].z2)),
           envelope(d.deEssEnvelope),
@@ -117,8 +117,8 @@ struct DeEsserRun {
     // fused, the second rounded.
     Float splitLow(Float x) {
         const Float low = P::fma(b0, x, z1);
-        const Float next2 = P::fma(b2, x, P::neg(P::mul(a2, low)));
-        z1 = P::add(z2, P::fma(b1, x, P::neg(P::mul(a1, low))));
+        const Float next2 = P::fma(b2, x, P::mul(minusA2, low));
+        z1 = P::add(z2, P::fma(b1, x, P::mul(minusA1, low)));
         z2 = next2;
         return low;
     }

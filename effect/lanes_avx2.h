@@ -95,13 +95,11 @@ struct Avx2Pair {
     static Float add(Float a, Float b) { return _mm_add_ps(a, b); }
     static Float sub(Float a, Float b) { return _mm_sub_ps(a, b); }
     static Float mul(Float a, Float b) { return _mm_mul_ps(a, b); }
-    static Float neg(Float a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
     static Float fma(Float a, Float b, Float c) { return _mm_fmadd_ps(a, b, c); }
 
     static Double add(Double a, Double b) { return _mm_add_pd(a, b); }
     static Double sub(Double a, Double b) { return _mm_sub_pd(a, b); }
     static Double mul(Double a, Double b) { return _mm_mul_pd(a, b); }
-    static Double neg(Double a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
     static Double fma(Double a, Double b, Double c) { return _mm_fmadd_pd(a, b, c); }
 
     static Double widen(Float a) { return _mm_cvtps_pd(a); }

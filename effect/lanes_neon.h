@@ -115,13 +115,11 @@ struct NeonPair {
     static Float add(Float a, Float b) { return vadd_f32(a, b); }
     static Float sub(Float a, Float b) { return vsub_f32(a, b); }
     static Float mul(Float a, Float b) { return vmul_f32(a, b); }
-    static Float neg(Float a) { return vneg_f32(a); }
     static Float fma(Float a, Float b, Float c) { return vfma_f32(c, a, b); }
 
     static Double add(Double a, Double b) { return vaddq_f64(a, b); }
     static Double sub(Double a, Double b) { return vsubq_f64(a, b); }
     static Double mul(Double a, Double b) { return vmulq_f64(a, b); }
-    static Double neg(Double a) { return vnegq_f64(a); }
     static Double fma(Double a, Double b, Double c) { return vfmaq_f64(c, a, b); }
 
     static Double widen(Float a) { return vcvt_f64_f32(a); }

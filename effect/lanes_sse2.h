@@ -261,7 +261,6 @@ struct Sse2DoubleLanes {
     }
     static double left(Vec v) { return _mm_cvtsd_f64(v); }
     static double right(Vec v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
-    static Vec neg(Vec a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
 
     // zar::exactFma per lane: where both lanes' arguments are in its safe range, the exact product
     // by Dekker's split of both factors (the same pair exactFma forms, however short a factor is)
@@ -414,13 +413,11 @@ struct Sse2Pair {
     static Float add(Float a, Float b) { return _mm_add_ps(a, b); }
     static Float sub(Float a, Float b) { return _mm_sub_ps(a, b); }
     static Float mul(Float a, Float b) { return _mm_mul_ps(a, b); }
-    static Float neg(Float a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
     static Float fma(Float a, Float b, Float c) { return sse2_detail::fmaLowPair(a, b, c); }
 
     static Double add(Double a, Double b) { return _mm_add_pd(a, b); }
     static Double sub(Double a, Double b) { return _mm_sub_pd(a, b); }
     static Double mul(Double a, Double b) { return _mm_mul_pd(a, b); }
-    static Double neg(Double a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
     static Double fma(Double a, Double b, Double c) { return Sse2DoubleLanes::fma(a, b, c); }
     static Double fma(const Factor& a, Double b, Double c) { return Sse2DoubleLanes::fma(a, b, c); }
 

@@ -3,7 +3,7 @@
 // register where the processor can, so each step costs one operation for both channels.
 //
 // A pair set offers P::Float (two floats) and P::Double (two doubles) with make, left, right,
-// load and store (a float pair at p[0], p[1]), splat, add, sub, mul, neg and fma (the kernel's fused multiply-add), widen (float to double)
+// load and store (a float pair at p[0], p[1]), splat, add, sub, mul and fma (the kernel's fused multiply-add), widen (float to double)
 // and narrow (double to float, rounded to nearest), and P::Factor, a coefficient made once with
 // factor(x) for many fused multiply-adds as their first factor (a pair set may prepare it). Each
 // lane does exactly the scalar operation, so every pair set gives the bits of ScalarPair, which is
@@ -38,13 +38,11 @@ struct ScalarPair {
     static Float add(Float a, Float b) { return {a.l + b.l, a.r + b.r}; }
     static Float sub(Float a, Float b) { return {a.l - b.l, a.r - b.r}; }
     static Float mul(Float a, Float b) { return {a.l * b.l, a.r * b.r}; }
-    static Float neg(Float a) { return {-a.l, -a.r}; }
     static Float fma(Float a, Float b, Float c) { return {Fma::fma(a.l, b.l, c.l), Fma::fma(a.r, b.r, c.r)}; }
 
     static Double add(Double a, Double b) { return {a.l + b.l, a.r + b.r}; }
     static Double sub(Double a, Double b) { return {a.l - b.l, a.r - b.r}; }
     static Double mul(Double a, Double b) { return {a.l * b.l, a.r * b.r}; }
-    static Double neg(Double a) { return {-a.l, -a.r}; }
     static Double fma(Double a, Double b, Double c) {
         return {Fma::fma(a.l, b.l, c.l), Fma::fma(a.r, b.r, c.r)};
     }
