@@ -1,6 +1,6 @@
 // The de-esser's gain curve: the envelope's level in dB against the threshold, a 12 dB soft knee,
 // ratio 1 + y/8 limited to 1..3, cut y r/(r+1) dB limited to 12 dB, and the gain 10^(-cut/20).
-// Also in steps for two envelopes at once, for a block to spread between its samples.
+// Also in steps for four envelopes at once, for a block to spread between its samples.
 #pragma once
 
 #include <type_traits>
@@ -51,22 +51,22 @@ inline T cutExponent(T level, float thresholdDb) {
 
 }  // namespace de_ess_gain
 
-// Two gain targets worked out in three steps, each a dependent chain of its own, both lanes at once.
-struct DeEssTargetPair {
-    zar::math::FloatLanes2 envelopes;
-    zar::math::FloatLanes2 values;  // the logarithms, then the exponents, then the gains
+// Four gain targets worked out in three steps, each a dependent chain of its own, all lanes at once.
+struct DeEssTargetQuad {
+    using Lanes = zar::math::FloatLanes4;
+    Lanes envelopes;
+    Lanes values;  // the logarithms, then the exponents, then the gains
 
     void takeLogarithms() {
         // A silent lane takes the logarithm of 1 instead, and leaves it unused.
-        values = zar::math::log10f(audible() ? envelopes : zar::math::FloatLanes2{1.0f, 1.0f});
+        values = zar::math::log10f(audible() ? envelopes : Lanes{} + 1.0f);
     }
     void takeExponents(float thresholdDb) {
-        const zar::math::FloatLanes2 level =
-            audible() ? 20.0f * values : zar::math::FloatLanes2{de_ess_gain::kSilentDb, de_ess_gain::kSilentDb};
+        const Lanes level = audible() ? 20.0f * values : Lanes{} + de_ess_gain::kSilentDb;
         values = de_ess_gain::cutExponent(level, thresholdDb);
     }
     void takeGains() { values = zar::math::exp10f(values); }
 
 private:
-    zar::math::MaskLanes2 audible() const { return envelopes > de_ess_gain::kSilentLevel; }
+    zar::math::MaskLanes4 audible() const { return envelopes > de_ess_gain::kSilentLevel; }
 };

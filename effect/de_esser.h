@@ -48,14 +48,13 @@ struct DeEsser {
     static float thresholdDb(float amount);
     // Gain for an envelope level against a threshold (the target the glide heads for).
     static float targetGain(float envelope, float thresholdDb);
-    // The same for two envelopes at once (the double steps of the math in two lanes).
-    static void targetGains(const float (&envelopes)[2], float thresholdDb, float (&gains)[2]) {
-        DeEssTargetPair pair{{envelopes[0], envelopes[1]}, {}};
-        pair.takeLogarithms();
-        pair.takeExponents(thresholdDb);
-        pair.takeGains();
-        gains[0] = pair.values[0];
-        gains[1] = pair.values[1];
+    // The same for four envelopes at once (the math in four lanes).
+    static void targetGains(const float (&envelopes)[4], float thresholdDb, float (&gains)[4]) {
+        DeEssTargetQuad quad{{envelopes[0], envelopes[1], envelopes[2], envelopes[3]}, {}};
+        quad.takeLogarithms();
+        quad.takeExponents(thresholdDb);
+        quad.takeGains();
+        for (int l = 0; l < 4; ++l) gains[l] = quad.values[l];
     }
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
     // The active detector over a block with the pair set P (stereo_pair.h): x in, each sample's
@@ -65,7 +64,7 @@ struct DeEsser {
     // samples after n): the next block then starts with them done. low and high (2 floats per
     // sample, the channels interleaved) and gains (1 float) are working space for n + kBlockLead
     // samples, kept from one block to the next. Every value is computed as a step computes it.
-    static constexpr int32_t kBlockLead = 32;
+    static constexpr int32_t kBlockLead = 64;
     template <class P, class Sink>
     void block(float thresholdDb, const float* xL, const float* xR, float* low, float* high, float* gains,
                int32_t n, int32_t lookahead, Sink& sink);
@@ -160,10 +159,10 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     // The gain targets of each segment that ran ahead are worked out during the next one, a step
     // every few samples (each step is a long dependent chain of its own), and used in the one
     // after.
-    constexpr int32_t kSegment = 16;
+    constexpr int32_t kSegment = 32;
     constexpr int32_t kLead = kBlockLead;
-    constexpr int32_t kLogarithmsAt = 0, kExponentsAt = 5, kGainsAt = 10;
-    static_assert(kSegment == 2 * kCycle, "a segment holds one pair of gain targets");
+    constexpr int32_t kLogarithmsAt = 0, kExponentsAt = 8, kGainsAt = 16;
+    static_assert(kSegment == 4 * kCycle, "a segment holds one quad of gain targets");
     static_assert(kLead == 2 * kSegment, "a segment's targets are worked out while the one before it is summed");
     DeEsserRun<P> run(*this);  // the split and envelope deEssCarried samples on from the glide
     const int32_t limit = n + std::max(lookahead, int32_t{0});
@@ -183,13 +182,12 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     };
     const auto targetsFrom = [&](int32_t begin, int32_t end) {
         int32_t i = firstTargetFrom(begin);
-        for (; i + kCycle < end; i += 2 * kCycle) {
-            float pair[2];
-            targetGains({gains[i], gains[i + kCycle]}, threshold, pair);
-            gains[i] = pair[0];
-            gains[i + kCycle] = pair[1];
+        for (; i + 3 * kCycle < end; i += 4 * kCycle) {
+            float quad[4];
+            targetGains({gains[i], gains[i + kCycle], gains[i + 2 * kCycle], gains[i + 3 * kCycle]}, threshold, quad);
+            for (int l = 0; l < 4; ++l) gains[i + l * kCycle] = quad[l];
         }
-        if (i < end) gains[i] = targetGain(gains[i], threshold);
+        for (; i < end; i += kCycle) gains[i] = targetGain(gains[i], threshold);
     };
     // Behind: the gain glides to each target in turn and the bands sum back.
     // The glide as DeEsserRun::glide, its cycle kept as the next sample that takes a target
@@ -228,19 +226,20 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
             }
             for (int32_t j = split; j < to; ++j) glideAndSum(done + j);
         };
-        // A whole pending segment holds one pair: spread it over this segment if it is long enough,
+        // A whole pending segment holds one quad: spread it over this segment if it is long enough,
         // each step after its sample rather than tested in every one.
         if (pendingEnd - pendingBegin == kSegment && end - done > kGainsAt) {
             const int32_t target = firstTargetFrom(pendingBegin);
-            DeEssTargetPair pair{{gains[target], gains[target + kCycle]}, {}};
+            DeEssTargetQuad quad{{gains[target], gains[target + kCycle], gains[target + 2 * kCycle],
+                                  gains[target + 3 * kCycle]},
+                                 {}};
             samples(0, kLogarithmsAt + 1);
-            pair.takeLogarithms();
+            quad.takeLogarithms();
             samples(kLogarithmsAt + 1, kExponentsAt + 1);
-            pair.takeExponents(threshold);
+            quad.takeExponents(threshold);
             samples(kExponentsAt + 1, kGainsAt + 1);
-            pair.takeGains();
-            gains[target] = pair.values[0];
-            gains[target + kCycle] = pair.values[1];
+            quad.takeGains();
+            for (int l = 0; l < 4; ++l) gains[target + l * kCycle] = quad.values[l];
             samples(kGainsAt + 1, end - done);
         } else {
             targetsFrom(pendingBegin, pendingEnd);

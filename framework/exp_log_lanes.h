@@ -1,6 +1,7 @@
 // The double approximations behind expApprox and logApprox (exp_log_kernels.h), written once for
-// one double and for two lanes, so that each lane computes exactly what the single version
-// computes. Inline, for the two-lane float functions (portable_math_pairs.h) to run without calls.
+// one double and for lanes (two or four), so that each lane computes exactly what the single
+// version computes; and expByTable, a shorter exponential for lanes. Inline, for the float
+// functions of lanes (portable_math_pairs.h) to run without calls.
 #pragma once
 
 #include <array>
@@ -12,8 +13,9 @@
 
 namespace zar::math::kernels {
 
-// Two doubles side by side.
+// Two and four doubles side by side.
 using DoubleLanes2 = double __attribute__((vector_size(16)));
+using DoubleLanes4 = double __attribute__((vector_size(32)));
 
 namespace shared {
 
@@ -41,8 +43,10 @@ template <class T>
 constexpr T splat(double x) {
     if constexpr (std::is_same_v<T, double>) {
         return x;
-    } else {
+    } else if constexpr (sizeof(T) == 2 * sizeof(double)) {
         return T{x, x};
+    } else {
+        return T{x, x, x, x};
     }
 }
 
@@ -93,25 +97,18 @@ inline T logOfDecomposed(T m, T ek) {
 
 using Bits2 = uint64_t __attribute__((vector_size(16)));
 
+using Bits4 = uint64_t __attribute__((vector_size(32)));
+
 inline Bits2 bitsOf(DoubleLanes2 x) { return std::bit_cast<Bits2>(x); }
 inline DoubleLanes2 fromBits(Bits2 b) { return std::bit_cast<DoubleLanes2>(b); }
+inline Bits4 bitsOf(DoubleLanes4 x) { return std::bit_cast<Bits4>(x); }
+inline DoubleLanes4 fromBits(Bits4 b) { return std::bit_cast<DoubleLanes4>(b); }
 
 }  // namespace shared
 
 // Integers below 2^51 in magnitude go to and from doubles through the bits of 1.5 x 2^52 + n
 // (dd::kIntegerShifter): most processors have no vector conversion between 64-bit integers and
 // doubles.
-
-inline DoubleLanes2 expApprox(DoubleLanes2 x) {
-    using shared::splat;
-    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(dd::kIntegerShifter);  // as dd::nearestInteger
-    const DoubleLanes2 shifted = x * splat<DoubleLanes2>(shared::inverseLn2) + shifter;
-    const DoubleLanes2 k = shifted - shifter;
-    const DoubleLanes2 r = (x - k * splat<DoubleLanes2>(shared::ln2Hi)) - k * splat<DoubleLanes2>(shared::ln2Mid);
-    // As dd::scaleByPowerOfTwo: times 2^k, built from its exponent bits.
-    const shared::Bits2 exponent = (shared::bitsOf(shifted) - shared::bitsOf(shifter) + 1023) << 52;
-    return shared::expOfReduced(r) * shared::fromBits(exponent);
-}
 
 // 2^(j/32) for j = 0..31, each the double nearest to it.
 inline constexpr std::array<double, 32> twoToTheJOver32 = {
@@ -124,40 +121,48 @@ inline constexpr std::array<double, 32> twoToTheJOver32 = {
     0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
     0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0};
 
-// e^x for |x| < 700 in two lanes, in fewer and shorter steps than expApprox, with a relative error
+// e^x for |x| < 700 in lanes, in fewer and shorter steps than expApprox, with a relative error
 // below 2^-49 (inside fastBound as well): x = n ln2/32 + r with |r| <= ln2/64 and n = 32k + j,
 // so e^x = 2^k 2^(j/32) e^r, e^r by its Taylor series to r^6 (the rest is below 2^-58).
-inline DoubleLanes2 expByTable(DoubleLanes2 x) {
+template <class V>
+    requires(!std::is_arithmetic_v<V>)
+inline V expByTable(V x) {
     using shared::splat;
-    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(dd::kIntegerShifter);
-    const DoubleLanes2 shifted = x * splat<DoubleLanes2>(32.0 * shared::inverseLn2) + shifter;
-    const DoubleLanes2 n = shifted - shifter;
+    using Bits = decltype(shared::bitsOf(x));
+    constexpr V shifter = splat<V>(dd::kIntegerShifter);
+    const V shifted = x * splat<V>(32.0 * shared::inverseLn2) + shifter;
+    const V n = shifted - shifter;
     // n ln2Hi/32 is exact (ln2Hi has 32 significant bits), and so is x minus it.
-    const DoubleLanes2 r = (x - n * splat<DoubleLanes2>(shared::ln2Hi / 32.0)) - n * splat<DoubleLanes2>(shared::ln2Mid / 32.0);
-    const shared::Bits2 nBits = shared::bitsOf(shifted) - shared::bitsOf(shifter);  // n, two's complement
-    const shared::Bits2 j = nBits & 31u;
-    const shared::Bits2 exponent = (nBits - j) << 47;  // k moved into the exponent field
-    const DoubleLanes2 table = {twoToTheJOver32[j[0]], twoToTheJOver32[j[1]]};
-    const DoubleLanes2 r2 = r * r;
-    const DoubleLanes2 r4 = r2 * r2;
-    constexpr auto c = [](int k) { return splat<DoubleLanes2>(shared::inverseFactorials[k]); };
-    const DoubleLanes2 p0to3 = (c(0) + r) + (c(2) + c(3) * r) * r2;
-    const DoubleLanes2 p4to6 = (c(4) + c(5) * r) + c(6) * r2;
+    const V r = (x - n * splat<V>(shared::ln2Hi / 32.0)) - n * splat<V>(shared::ln2Mid / 32.0);
+    const Bits nBits = shared::bitsOf(shifted) - shared::bitsOf(shifter);  // n, two's complement
+    const Bits j = nBits & 31u;
+    const Bits exponent = (nBits - j) << 47;  // k moved into the exponent field
+    V table;
+    for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(double)); ++l) table[l] = twoToTheJOver32[j[l]];
+    const V r2 = r * r;
+    const V r4 = r2 * r2;
+    constexpr auto c = [](int k) { return splat<V>(shared::inverseFactorials[k]); };
+    const V p0to3 = (c(0) + r) + (c(2) + c(3) * r) * r2;
+    const V p4to6 = (c(4) + c(5) * r) + c(6) * r2;
     return shared::fromBits(shared::bitsOf(table) + exponent) * (p0to3 + p4to6 * r4);
 }
 
-inline DoubleLanes2 logApprox(DoubleLanes2 x) {
+// For lanes; one double goes to the function of exp_log_kernels.h.
+template <class V>
+    requires(!std::is_arithmetic_v<V>)
+inline V logApprox(V x) {
     using shared::splat;
-    constexpr DoubleLanes2 shifter = splat<DoubleLanes2>(dd::kIntegerShifter);
+    using Bits = decltype(shared::bitsOf(x));
+    constexpr V shifter = splat<V>(dd::kIntegerShifter);
     // As decompose, lane by lane.
-    const shared::Bits2 bits = shared::bitsOf(x);
-    shared::Bits2 e = (bits >> 52) - 1023;
-    DoubleLanes2 m = shared::fromBits((bits & 0x000fffffffffffffu) | 0x3ff0000000000000u);
+    const Bits bits = shared::bitsOf(x);
+    Bits e = (bits >> 52) - 1023;
+    V m = shared::fromBits((bits & 0x000fffffffffffffu) | 0x3ff0000000000000u);
     // All ones where m is halved.
-    const shared::Bits2 high = std::bit_cast<shared::Bits2>(m >= splat<DoubleLanes2>(shared::sqrtTwo));
-    m = shared::fromBits((shared::bitsOf(m * splat<DoubleLanes2>(0.5)) & high) | (shared::bitsOf(m) & ~high));
+    const Bits high = std::bit_cast<Bits>(m >= splat<V>(shared::sqrtTwo));
+    m = shared::fromBits((shared::bitsOf(m * splat<V>(0.5)) & high) | (shared::bitsOf(m) & ~high));
     e -= high;  // + 1 where halved
-    const DoubleLanes2 ek = shared::fromBits(shared::bitsOf(shifter) + e) - shifter;
+    const V ek = shared::fromBits(shared::bitsOf(shifter) + e) - shifter;
     return shared::logOfDecomposed(m, ek);
 }
 

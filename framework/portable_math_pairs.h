@@ -1,11 +1,12 @@
-// log10f and exp10f of two arguments at once, each result the bits of the single function: the
-// fast paths' double steps run in two lanes (exp_log_lanes.h), and a lane they cannot decide, or
-// an argument off the fast path, goes to the single function. Inline, so that a caller's loop
-// runs them without a call.
+// log10f and exp10f of two or four arguments at once, each result the bits of the single
+// function: the fast paths' double steps run in lanes (exp_log_lanes.h), and a lane they cannot
+// decide, or an argument off the fast path, goes to the single function. Inline, so that a
+// caller's loop runs them without a call.
 #pragma once
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "framework/exp_log_kernels.h"
 #include "framework/exp_log_lanes.h"
@@ -19,46 +20,77 @@ namespace zar::math {
 inline constexpr float kExp10SafeExponent = 30.0f;
 inline bool onExp10FastPath(float y) { return y < kExp10SafeExponent && y > -kExp10SafeExponent && y != 0.0f; }
 
-// Two floats side by side, and the all-ones or zero lanes of their comparisons.
+// Two and four floats side by side, and the all-ones or zero lanes of their comparisons.
 using FloatLanes2 = float __attribute__((vector_size(8)));
 using MaskLanes2 = int32_t __attribute__((vector_size(8)));
+using FloatLanes4 = float __attribute__((vector_size(16)));
+using MaskLanes4 = int32_t __attribute__((vector_size(16)));
 
-inline bool allLanes(MaskLanes2 m) { return (m[0] & m[1]) != 0; }
+namespace lanes_detail {
 
-// roundsUnambiguously in both lanes at once, with the same operations: true when every lane
+template <class F>
+constexpr int kCount = static_cast<int>(sizeof(F) / sizeof(float));
+
+// The double lanes beside float lanes F.
+template <class F>
+using Wide = std::conditional_t<kCount<F> == 2, kernels::DoubleLanes2, kernels::DoubleLanes4>;
+
+template <class M>
+bool allLanes(M m) {
+    int32_t all = -1;
+    for (int l = 0; l < static_cast<int>(sizeof(M) / sizeof(int32_t)); ++l) all &= m[l];
+    return all != 0;
+}
+
+// roundsUnambiguously in every lane at once, with the same operations: true when every lane
 // decided (its float in result), else which lanes did in decided.
-inline bool roundUnambiguously(kernels::DoubleLanes2 y, kernels::DoubleLanes2 bound, FloatLanes2& result,
-                               MaskLanes2& decided) {
-    const kernels::DoubleLanes2 margin = (y < 0.0 ? -y : y) * bound;
-    result = __builtin_convertvector(y - margin, FloatLanes2);
-    decided = result == __builtin_convertvector(y + margin, FloatLanes2);
+template <class F, class M>
+bool roundUnambiguously(Wide<F> y, Wide<F> bound, F& result, M& decided) {
+    const Wide<F> margin = (y < 0.0 ? -y : y) * bound;
+    result = __builtin_convertvector(y - margin, F);
+    decided = result == __builtin_convertvector(y + margin, F);
     return allLanes(decided);
 }
 
-inline FloatLanes2 log10f(FloatLanes2 x) {
+}  // namespace lanes_detail
+
+// F is FloatLanes2 or FloatLanes4.
+template <class F>
+    requires(!std::is_arithmetic_v<F>)
+inline F log10f(F x) {
+    using namespace lanes_detail;
+    using D = Wide<F>;
     // A positive finite argument is the one the logarithm's fast path takes.
-    const MaskLanes2 ordinary = (x > 0.0f) & (x < std::numeric_limits<float>::infinity());
-    if (!allLanes(ordinary)) return FloatLanes2{log10f(x[0]), log10f(x[1])};
-    const kernels::DoubleLanes2 v =
-        kernels::logApprox(__builtin_convertvector(x, kernels::DoubleLanes2)) * kernels::inverseLn10Hi;
-    FloatLanes2 y;
-    MaskLanes2 decided;
-    if (roundUnambiguously(v, kernels::DoubleLanes2{kernels::fastBound, kernels::fastBound}, y, decided)) return y;
-    for (int l = 0; l < 2; ++l) {
+    const auto ordinary = (x > 0.0f) & (x < std::numeric_limits<float>::infinity());
+    F y;
+    if (!allLanes(ordinary)) {
+        for (int l = 0; l < kCount<F>; ++l) y[l] = log10f(x[l]);
+        return y;
+    }
+    const D v = kernels::logApprox(__builtin_convertvector(x, D)) * kernels::inverseLn10Hi;
+    std::remove_const_t<decltype(ordinary)> decided;
+    if (roundUnambiguously(v, kernels::shared::splat<D>(kernels::fastBound), y, decided)) return y;
+    for (int l = 0; l < kCount<F>; ++l) {
         if (!decided[l]) y[l] = log10f(x[l]);
     }
     return y;
 }
 
-inline FloatLanes2 exp10f(FloatLanes2 x) {
-    const MaskLanes2 fast = (x < kExp10SafeExponent) & (x > -kExp10SafeExponent) & (x != 0.0f);  // onExp10FastPath
-    if (!allLanes(fast)) return FloatLanes2{exp10f(x[0]), exp10f(x[1])};
-    const kernels::DoubleLanes2 t = __builtin_convertvector(x, kernels::DoubleLanes2) * kernels::logApproxOfTen;
-    const kernels::DoubleLanes2 bound = kernels::exponentialBound(t);
-    FloatLanes2 y;
-    MaskLanes2 decided;
-    if (roundUnambiguously(kernels::expByTable(t), bound, y, decided)) return y;
-    for (int l = 0; l < 2; ++l) {
+template <class F>
+    requires(!std::is_arithmetic_v<F>)
+inline F exp10f(F x) {
+    using namespace lanes_detail;
+    using D = Wide<F>;
+    const auto fast = (x < kExp10SafeExponent) & (x > -kExp10SafeExponent) & (x != 0.0f);  // onExp10FastPath
+    F y;
+    if (!allLanes(fast)) {
+        for (int l = 0; l < kCount<F>; ++l) y[l] = exp10f(x[l]);
+        return y;
+    }
+    const D t = __builtin_convertvector(x, D) * kernels::logApproxOfTen;
+    std::remove_const_t<decltype(fast)> decided;
+    if (roundUnambiguously(kernels::expByTable(t), kernels::exponentialBound(t), y, decided)) return y;
+    for (int l = 0; l < kCount<F>; ++l) {
         if (!decided[l]) y[l] = exp10f(x[l]);
     }
     return y;

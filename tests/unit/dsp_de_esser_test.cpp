@@ -82,20 +82,23 @@ TEST(DeEsser, CutCurve) {
     EXPECT_EQ(DeEsser::targetGain(0.0f, threshold), 1.0f);
 }
 
-// Two gain targets at once are each the single target, silent and non-finite envelopes included.
-TEST(DeEsser, TargetPairsAreSingleTargets) {
+// Four gain targets at once are each the single target, silent and non-finite envelopes included.
+TEST(DeEsser, TargetQuadsAreSingleTargets) {
     const float threshold = DeEsser::thresholdDb(4.0f);
     const float envelopes[] = {0.0f,  1e-7f, 1e-6f, 1.1e-6f, 0.01f, 0.05f, 0.0999f, 0.1f, 0.3f,
                                0.5f,  1.0f,  1.7f,  8.0f,    1e30f, std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN()};
     for (const float a : envelopes) {
         for (const float b : envelopes) {
-            float gains[2];
-            DeEsser::targetGains({a, b}, threshold, gains);
+            float gains[4];
+            DeEsser::targetGains({a, b, b, a}, threshold, gains);
             const float expectedA = DeEsser::targetGain(a, threshold);
             const float expectedB = DeEsser::targetGain(b, threshold);
-            EXPECT_EQ(std::bit_cast<uint32_t>(gains[0]), std::bit_cast<uint32_t>(expectedA)) << a << " beside " << b;
-            EXPECT_EQ(std::bit_cast<uint32_t>(gains[1]), std::bit_cast<uint32_t>(expectedB)) << b << " beside " << a;
+            for (int l = 0; l < 4; ++l) {
+                const bool isA = l == 0 || l == 3;
+                EXPECT_EQ(std::bit_cast<uint32_t>(gains[l]), std::bit_cast<uint32_t>(isA ? expectedA : expectedB))
+                    << (isA ? a : b) << " beside " << (isA ? b : a) << ", lane " << l;
+            }
         }
     }
 }
