@@ -99,10 +99,16 @@ using Bits2 = uint64_t __attribute__((vector_size(16)));
 
 using Bits4 = uint64_t __attribute__((vector_size(32)));
 
-inline Bits2 bitsOf(DoubleLanes2 x) { return std::bit_cast<Bits2>(x); }
-inline DoubleLanes2 fromBits(Bits2 b) { return std::bit_cast<DoubleLanes2>(b); }
-inline Bits4 bitsOf(DoubleLanes4 x) { return std::bit_cast<Bits4>(x); }
-inline DoubleLanes4 fromBits(Bits4 b) { return std::bit_cast<DoubleLanes4>(b); }
+// Templates, so that four-lane versions exist only where a caller uses them: only code built for
+// AVX takes or returns four doubles (passing them differs without it).
+template <class V>
+inline auto bitsOf(V x) {
+    return std::bit_cast<std::conditional_t<sizeof(V) == sizeof(Bits2), Bits2, Bits4>>(x);
+}
+template <class B>
+inline auto fromBits(B b) {
+    return std::bit_cast<std::conditional_t<sizeof(B) == sizeof(DoubleLanes2), DoubleLanes2, DoubleLanes4>>(b);
+}
 
 }  // namespace shared
 

@@ -35,6 +35,20 @@ constexpr int kCount = static_cast<int>(sizeof(F) / sizeof(float));
 template <class F>
 using Wide = std::conditional_t<kCount<F> == 2, kernels::DoubleLanes2, kernels::DoubleLanes4>;
 
+// Four lanes work in four doubles only where they fit one register (AVX); elsewhere as two pairs.
+#if defined(__AVX__)
+inline constexpr bool kFourDoublesWide = true;
+#else
+inline constexpr bool kFourDoublesWide = false;
+#endif
+
+template <class Function>
+FloatLanes4 asTwoPairs(FloatLanes4 x, Function function) {
+    const FloatLanes2 low = function(FloatLanes2{x[0], x[1]});
+    const FloatLanes2 high = function(FloatLanes2{x[2], x[3]});
+    return FloatLanes4{low[0], low[1], high[0], high[1]};
+}
+
 template <class M>
 bool allLanes(M m) {
     int32_t all = -1;
@@ -52,13 +66,9 @@ bool roundUnambiguously(Wide<F> y, Wide<F> bound, F& result, M& decided) {
     return allLanes(decided);
 }
 
-}  // namespace lanes_detail
-
-// F is FloatLanes2 or FloatLanes4.
+// The fast paths in lanes of F's width.
 template <class F>
-    requires(!std::is_arithmetic_v<F>)
-inline F log10f(F x) {
-    using namespace lanes_detail;
+inline F log10fDirect(F x) {
     using D = Wide<F>;
     // A positive finite argument is the one the logarithm's fast path takes.
     const auto ordinary = (x > 0.0f) & (x < std::numeric_limits<float>::infinity());
@@ -77,9 +87,7 @@ inline F log10f(F x) {
 }
 
 template <class F>
-    requires(!std::is_arithmetic_v<F>)
-inline F exp10f(F x) {
-    using namespace lanes_detail;
+inline F exp10fDirect(F x) {
     using D = Wide<F>;
     const auto fast = (x < kExp10SafeExponent) & (x > -kExp10SafeExponent) & (x != 0.0f);  // onExp10FastPath
     F y;
@@ -94,6 +102,31 @@ inline F exp10f(F x) {
         if (!decided[l]) y[l] = exp10f(x[l]);
     }
     return y;
+}
+
+}  // namespace lanes_detail
+
+// F is FloatLanes2 or FloatLanes4.
+template <class F>
+    requires(!std::is_arithmetic_v<F>)
+inline F log10f(F x) {
+    using namespace lanes_detail;
+    if constexpr (kCount<F> == 4 && !kFourDoublesWide) {
+        return asTwoPairs(x, [](FloatLanes2 pair) { return log10fDirect(pair); });
+    } else {
+        return log10fDirect(x);
+    }
+}
+
+template <class F>
+    requires(!std::is_arithmetic_v<F>)
+inline F exp10f(F x) {
+    using namespace lanes_detail;
+    if constexpr (kCount<F> == 4 && !kFourDoublesWide) {
+        return asTwoPairs(x, [](FloatLanes2 pair) { return exp10fDirect(pair); });
+    } else {
+        return exp10fDirect(x);
+    }
 }
 
 inline void log10f(const float (&x)[2], float (&y)[2]) {

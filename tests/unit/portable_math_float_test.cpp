@@ -208,8 +208,8 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
     EXPECT_LT(worst, zar::math::kernels::fastBound / 16);
 }
 
-// The two-lane forms give each lane the single function's bits, whatever its neighbour: a lane
-// the fast path cannot decide, or a special value, must not change the other.
+// The two- and four-lane forms give each lane the single function's bits, whatever its
+// neighbours: a lane the fast path cannot decide, or a special value, must not change another.
 TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -224,9 +224,10 @@ TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
         const std::vector<float>& arguments;
         float (*single)(float);
         void (*pair)(const float (&)[2], float (&)[2]);
+        math::FloatLanes4 (*quad)(math::FloatLanes4);
     };
-    const Case cases[] = {{"log10f", logArguments, math::log10f, math::log10f},
-                          {"exp10f", powerArguments, math::exp10f, math::exp10f}};
+    const Case cases[] = {{"log10f", logArguments, math::log10f, math::log10f, math::log10f<math::FloatLanes4>},
+                          {"exp10f", powerArguments, math::exp10f, math::exp10f, math::exp10f<math::FloatLanes4>}};
     for (const Case& c : cases) {
         int32_t mismatches = 0;
         const size_t n = c.arguments.size();
@@ -239,6 +240,13 @@ TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
             const float expected[2] = {c.single(a), c.single(b)};
             for (int l = 0; l < 2; ++l) {
                 if (std::bit_cast<uint32_t>(y[l]) != std::bit_cast<uint32_t>(expected[l])) ++mismatches;
+            }
+            // Four lanes: the argument beside three others.
+            const float d = c.arguments[(i * 31 + 7) % n];
+            const math::FloatLanes4 quad = c.quad(math::FloatLanes4{b, a, d, b});
+            const float expectedQuad[4] = {expected[1], expected[0], c.single(d), expected[1]};
+            for (int l = 0; l < 4; ++l) {
+                if (std::bit_cast<uint32_t>(quad[l]) != std::bit_cast<uint32_t>(expectedQuad[l])) ++mismatches;
             }
         }
         EXPECT_EQ(mismatches, 0) << c.name;
