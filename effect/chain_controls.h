@@ -1,7 +1,7 @@
 // The per-sample controls of a sub-block: each glide (one-pole, one fused multiply-add per
 // sample) or crossfade ramp written out as a track of values after each sample's step. A value
 // already at its fixed point (the step leaves it unchanged) stays there for the whole block, so
-// its track is filled without stepping.
+// its track is filled without stepping, and the function says so.
 #pragma once
 
 #include <cstdint>
@@ -9,31 +9,33 @@
 #include "effect/smoothing.h"
 
 template <class F>
-void glideTrack(float& value, float target, float a, float* track, int32_t n) {
+bool glideTrack(float& value, float target, float a, float* track, int32_t n) {
     float m = value;
     if (F::fma(a, target - m, m) == m) {
         for (int32_t i = 0; i < n; ++i) track[i] = m;
-        return;
+        return true;
     }
     for (int32_t i = 0; i < n; ++i) {
         m = F::fma(a, target - m, m);
         track[i] = m;
     }
     value = m;
+    return false;
 }
 
 template <class F>
-void rampTrack(float& value, float target, float step, float* track, int32_t n) {
+bool rampTrack(float& value, float target, float step, float* track, int32_t n) {
     float m = value;
     if (m == target) {
         for (int32_t i = 0; i < n; ++i) track[i] = m;
-        return;
+        return true;
     }
     for (int32_t i = 0; i < n; ++i) {
         m = rampToward(m, target, step);
         track[i] = m;
     }
     value = m;
+    return false;
 }
 
 // The samples [begin, end) of a monotonic ramp track for which `runs` holds: a ramp moves one

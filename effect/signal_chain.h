@@ -31,22 +31,25 @@ struct GlowAndFlair {
     float glow, glowAttack, glowRelease, flairTarget;
     const float* driveGain;
     const float* engineMix;
+    bool scaleSettled;  // drive and engine crossfade hold still over the block: one glow scale
+    float settledScale;
     float* zL;
     float* zR;
 
     template <bool kOther>
     explicit GlowAndFlair(const GlowAndFlair<P, F, kOther>& other)
         : flair(other.flair), glow(other.glow), glowAttack(other.glowAttack), glowRelease(other.glowRelease),
-          flairTarget(other.flairTarget), driveGain(other.driveGain), engineMix(other.engineMix), zL(other.zL),
-          zR(other.zR) {}
+          flairTarget(other.flairTarget), driveGain(other.driveGain), engineMix(other.engineMix),
+          scaleSettled(other.scaleSettled), settledScale(other.settledScale), zL(other.zL), zR(other.zR) {}
     GlowAndFlair(FlairRun<P> f, float g, float attack, float release, float target, const float* drive,
-                 const float* engine, float* left, float* right)
+                 const float* engine, bool settled, float* left, float* right)
         : flair(f), glow(g), glowAttack(attack), glowRelease(release), flairTarget(target), driveGain(drive),
-          engineMix(engine), zL(left), zR(right) {}
+          engineMix(engine), scaleSettled(settled), settledScale(Meters::glowScale(drive[0], engine[0])),
+          zL(left), zR(right) {}
 
     void operator()(int32_t i, typename P::Float y) {
-        glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y), Meters::glowScale(driveGain[i], engineMix[i]),
-                                       glowAttack, glowRelease);
+        const float scale = scaleSettled ? settledScale : Meters::glowScale(driveGain[i], engineMix[i]);
+        glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y), scale, glowAttack, glowRelease);
         typename P::Float z;
         if constexpr (kFlairRestsOn) {
             z = flair.filter(y);
@@ -81,7 +84,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     const BeastSet& beastTarget = controls.beastTargets;
 
     // Gains and crossfades, one value per sample.
-    glideTrack<F>(driveGain, controls.driveTarget, a, s.driveGain.data(), n);
+    const bool driveSettled = glideTrack<F>(driveGain, controls.driveTarget, a, s.driveGain.data(), n);
     glideTrack<F>(outputGain, controls.outputTarget, a, s.outputGain.data(), n);
     glideTrack<F>(beast.beastSlopeNorm, beastTarget.beastSlopeNorm, a, s.beastSlopeNorm.data(), n);
     glideTrack<F>(beast.beastPreGain, beastTarget.beastPreGain, a, s.beastPreGain.data(), n);
@@ -89,7 +92,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     glideTrack<F>(beast.beastBias, beastTarget.beastBias, a, s.beastBias.data(), n);
     glideTrack<F>(beast.beastBiasTanh, beastTarget.beastBiasTanh, a, s.beastBiasTanh.data(), n);
     rampTrack<F>(powerMix, controls.powerTarget, powerStep, s.powerMix.data(), n);
-    rampTrack<F>(engineMix, controls.engineTarget, engineStep, s.engineMix.data(), n);
+    const bool engineSettled = rampTrack<F>(engineMix, controls.engineTarget, engineStep, s.engineMix.data(), n);
 
     // De-esser, glow envelope and Flair: serial, the two channels side by side in the kernel's
     // pair set. Local copies keep their states in registers.
@@ -117,7 +120,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
         };
         const GlowAndFlair<P, F, false> sink{FlairRun<P>(flairFilter), meters.glowEnvelope, meters.glowAttack,
                                              meters.glowRelease, controls.flairTarget, s.driveGain.data(),
-                                             s.engineMix.data(), zL, zR};
+                                             s.engineMix.data(), driveSettled && engineSettled, zL, zR};
         // Flair resting fully on for the whole block is the filter alone, without the crossfade's tests.
         if (sink.flair.restsOn(controls.flairTarget)) {
             deEssInto(GlowAndFlair<P, F, true>{sink});
