@@ -5,59 +5,65 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 struct DcBlockerState {
     float& previousInput;
     float& previousOutput;
 };
 
+// A pair set whose fused multiply-add is emulated in double (Sse2Pair) offers fmaOfWidened, the
+// fused multiply-add of floats held widened: the recursion then carries its outputs widened from
+// step to step, with no conversion on its chain.
+template <class P>
+concept CarriesWidened = requires(typename P::Double d) { P::fmaOfWidened(d, d, d); };
+
 template <class P>
 void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
                  float* t1R, int32_t n) {
     using Float = typename P::Float;
-    if constexpr (requires(typename P::Double d) { P::fmaOfWidened(d, d, d); }) {
-        // The pair set carries the outputs widened between its fused multiply-adds (Sse2Pair).
-        using Double = typename P::Double;
-        const Double r = P::widen(P::splat(R));
-        Float in = P::make(left.previousInput, right.previousInput);
-        Double out = P::widen(P::make(left.previousOutput, right.previousOutput));
-        for (int32_t i = 0; i < n; ++i) {
-            const Float a = P::make(t0L[i], t0R[i]);
-            const Float b = P::make(t1L[i], t1R[i]);
-            const Double d0 = P::fmaOfWidened(r, out, P::widen(P::sub(a, in)));
-            const Double d1 = P::fmaOfWidened(r, d0, P::widen(P::sub(b, a)));
-            const Float f0 = P::narrow(d0);
-            const Float f1 = P::narrow(d1);
-            t0L[i] = P::left(f0);
-            t0R[i] = P::right(f0);
-            t1L[i] = P::left(f1);
-            t1R[i] = P::right(f1);
-            in = b;
-            out = d1;
+    using Carried = std::conditional_t<CarriesWidened<P>, typename P::Double, Float>;
+    const auto carried = [](Float x) -> Carried {
+        if constexpr (CarriesWidened<P>) {
+            return P::widen(x);
+        } else {
+            return x;
         }
-        left.previousInput = P::left(in);
-        right.previousInput = P::right(in);
-        left.previousOutput = P::left(P::narrow(out));
-        right.previousOutput = P::right(P::narrow(out));
-    } else {
-        const Float r = P::splat(R);
-        Float in = P::make(left.previousInput, right.previousInput);
-        Float out = P::make(left.previousOutput, right.previousOutput);
-        for (int32_t i = 0; i < n; ++i) {
-            const Float a = P::make(t0L[i], t0R[i]);
-            const Float b = P::make(t1L[i], t1R[i]);
-            const Float d0 = P::fma(r, out, P::sub(a, in));
-            const Float d1 = P::fma(r, d0, P::sub(b, a));
-            t0L[i] = P::left(d0);
-            t0R[i] = P::right(d0);
-            t1L[i] = P::left(d1);
-            t1R[i] = P::right(d1);
-            in = b;
-            out = d1;
+    };
+    const auto plain = [](Carried x) -> Float {
+        if constexpr (CarriesWidened<P>) {
+            return P::narrow(x);
+        } else {
+            return x;
         }
-        left.previousInput = P::left(in);
-        left.previousOutput = P::left(out);
-        right.previousInput = P::right(in);
-        right.previousOutput = P::right(out);
+    };
+    const Carried r = carried(P::splat(R));
+    // r times the previous output plus the input's difference, fused.
+    const auto step = [&](Carried previous, Float difference) -> Carried {
+        if constexpr (CarriesWidened<P>) {
+            return P::fmaOfWidened(r, previous, P::widen(difference));
+        } else {
+            return P::fma(r, previous, difference);
+        }
+    };
+    Float in = P::make(left.previousInput, right.previousInput);
+    Carried out = carried(P::make(left.previousOutput, right.previousOutput));
+    for (int32_t i = 0; i < n; ++i) {
+        const Float a = P::make(t0L[i], t0R[i]);
+        const Float b = P::make(t1L[i], t1R[i]);
+        const Carried d0 = step(out, P::sub(a, in));
+        const Carried d1 = step(d0, P::sub(b, a));
+        const Float f0 = plain(d0);
+        const Float f1 = plain(d1);
+        t0L[i] = P::left(f0);
+        t0R[i] = P::right(f0);
+        t1L[i] = P::left(f1);
+        t1R[i] = P::right(f1);
+        in = b;
+        out = d1;
     }
+    left.previousInput = P::left(in);
+    left.previousOutput = P::left(plain(out));
+    right.previousInput = P::right(in);
+    right.previousOutput = P::right(plain(out));
 }

@@ -3,7 +3,6 @@
 // Also in steps for four envelopes at once, for a block to spread between its samples.
 #pragma once
 
-#include <type_traits>
 
 #include "framework/portable_math_pairs.h"
 
@@ -21,27 +20,11 @@ inline bool audible(float envelope) { return envelope > kSilentLevel; }
 // lanes of them (each lane's branch computed and selected, so each gets the float's bits).
 template <class T>
 inline T cutExponent(T level, float thresholdDb) {
-    const auto splat = [](float x) {
-        if constexpr (std::is_same_v<T, float>) {
-            return x;
-        } else {
-            return T{} + x;
-        }
-    };
+    const auto splat = [](float x) { return T{} + x; };
     const T over = level - thresholdDb;
     const T into = over + kHalfKneeDb;
-    T y;
-    if constexpr (std::is_same_v<T, float>) {
-        if (over <= -kHalfKneeDb) {
-            y = 0.0f;
-        } else if (over < kHalfKneeDb) {
-            y = into * into / 24.0f;  // quadratic knee, 12 dB wide
-        } else {
-            y = over;
-        }
-    } else {
-        y = over <= -kHalfKneeDb ? splat(0.0f) : (over < kHalfKneeDb ? into * into / 24.0f : over);
-    }
+    // Below the knee no cut, within it a quadratic 12 dB wide, above it the excess.
+    const T y = over <= -kHalfKneeDb ? splat(0.0f) : (over < kHalfKneeDb ? into * into / 24.0f : over);
     // std::clamp(1 + y/8, 1, 3)
     const T free = 1.0f + y * 0.125f;
     const T ratio = free < 1.0f ? splat(1.0f) : (3.0f < free ? splat(3.0f) : free);

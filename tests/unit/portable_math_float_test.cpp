@@ -223,11 +223,13 @@ TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
         const char* name;
         const std::vector<float>& arguments;
         float (*single)(float);
-        void (*pair)(const float (&)[2], float (&)[2]);
+        math::FloatLanes2 (*pair)(math::FloatLanes2);
         math::FloatLanes4 (*quad)(math::FloatLanes4);
     };
-    const Case cases[] = {{"log10f", logArguments, math::log10f, math::log10f, math::log10f<math::FloatLanes4>},
-                          {"exp10f", powerArguments, math::exp10f, math::exp10f, math::exp10f<math::FloatLanes4>}};
+    const Case cases[] = {{"log10f", logArguments, math::log10f, math::log10f<math::FloatLanes2>,
+                           math::log10f<math::FloatLanes4>},
+                          {"exp10f", powerArguments, math::exp10f, math::exp10f<math::FloatLanes2>,
+                           math::exp10f<math::FloatLanes4>}};
     for (const Case& c : cases) {
         int32_t mismatches = 0;
         const size_t n = c.arguments.size();
@@ -235,8 +237,7 @@ TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
             // Each argument beside a neighbour from elsewhere in the list, on either side.
             const float a = c.arguments[i];
             const float b = c.arguments[(i * 7919 + 13) % n];
-            float y[2];
-            c.pair({a, b}, y);
+            const math::FloatLanes2 y = c.pair(math::FloatLanes2{a, b});
             const float expected[2] = {c.single(a), c.single(b)};
             for (int l = 0; l < 2; ++l) {
                 if (std::bit_cast<uint32_t>(y[l]) != std::bit_cast<uint32_t>(expected[l])) ++mismatches;
