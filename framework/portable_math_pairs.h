@@ -42,16 +42,11 @@ inline constexpr bool kFourDoublesWide = true;
 inline constexpr bool kFourDoublesWide = false;
 #endif
 
-// direct over x's lanes; four lanes as two pairs where four doubles do not fit one register.
-template <class F, class Direct>
-F byWidth(F x, Direct direct) {
-    if constexpr (kCount<F> == 4 && !kFourDoublesWide) {
-        const FloatLanes2 low = direct(FloatLanes2{x[0], x[1]});
-        const FloatLanes2 high = direct(FloatLanes2{x[2], x[3]});
-        return FloatLanes4{low[0], low[1], high[0], high[1]};
-    } else {
-        return direct(x);
-    }
+template <class Function>
+FloatLanes4 asTwoPairs(FloatLanes4 x, Function function) {
+    const FloatLanes2 low = function(FloatLanes2{x[0], x[1]});
+    const FloatLanes2 high = function(FloatLanes2{x[2], x[3]});
+    return FloatLanes4{low[0], low[1], high[0], high[1]};
 }
 
 template <class M>
@@ -115,13 +110,23 @@ inline F exp10fDirect(F x) {
 template <class F>
     requires(!std::is_arithmetic_v<F>)
 inline F log10f(F x) {
-    return lanes_detail::byWidth(x, [](auto lanes) { return lanes_detail::log10fDirect(lanes); });
+    using namespace lanes_detail;
+    if constexpr (kCount<F> == 4 && !kFourDoublesWide) {
+        return asTwoPairs(x, [](FloatLanes2 pair) { return log10fDirect(pair); });
+    } else {
+        return log10fDirect(x);
+    }
 }
 
 template <class F>
     requires(!std::is_arithmetic_v<F>)
 inline F exp10f(F x) {
-    return lanes_detail::byWidth(x, [](auto lanes) { return lanes_detail::exp10fDirect(lanes); });
+    using namespace lanes_detail;
+    if constexpr (kCount<F> == 4 && !kFourDoublesWide) {
+        return asTwoPairs(x, [](FloatLanes2 pair) { return exp10fDirect(pair); });
+    } else {
+        return exp10fDirect(x);
+    }
 }
 
 }  // namespace zar::math
