@@ -110,23 +110,34 @@ void beautyBlock(BeautyChannelState& channel, float R, const float* w, const flo
 // gathers from the curve and integral tables. Every branch of the scalar code is computed and
 // the lane's own branch selected, so each lane gets exactly the scalar result.
 
-// The antiderivative in two halves, each a dependent chain of its own: the table segment's
-// linear part (inner, with the segment's integral I[j] beside it), then the step times it plus
-// I[j], or the lines' forms beyond the table. A lane set whose fused multiply-add is a long
-// emulation (kAntiderivativeInTwoPasses) runs them as two passes over the block, so that each
-// pass keeps many samples in flight; others run both in one. Forced inline: called twice per step of a block loop, they would
-// otherwise rebuild their constants on every call and keep the two calls from overlapping.
+// The antiderivative in three parts, each a dependent chain of its own: the table segment
+// (where the sample falls in it, the curve's node below, the curvature term and the segment's
+// integral I[j]), the linear part (inner) from them, then the step times it plus I[j], or the
+// lines' forms beyond the table. A lane set whose fused multiply-add is a long emulation
+// (kAntiderivativeInPasses) runs them as passes over the block, so that each pass keeps many
+// samples in flight; others run them in one. Forced inline: called twice per step of a block
+// loop, they would otherwise rebuild their constants on every call and keep the two calls from
+// overlapping.
 template <class D>
-[[gnu::always_inline]] inline typename D::Vec beautyInnerLanes(typename D::Vec U, typename D::Vec& integral) {
+struct BeautySegmentLanes {
+    typename D::Vec node, offset, curvature, integral;  // a, d, d (d (b - a)/2), I[j]
+};
+
+template <class D>
+[[gnu::always_inline]] inline BeautySegmentLanes<D> beautySegmentLanes(typename D::Vec U) {
     using Vec = typename D::Vec;
     const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
     const auto j = D::segment(x);
     const Vec d = D::sub(x, D::toDouble(j));
     const Vec a = D::gatherCurve(j, 0);
     const Vec b = D::gatherCurve(j, 1);
-    integral = D::gatherIntegral(j);
-    // a (a float widened) has a short significand: fmaShort may use that.
-    return D::fmaShort(a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5)))));
+    return {a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5)))), D::gatherIntegral(j)};
+}
+
+// a (a float widened) has a short significand: fmaShort may use that.
+template <class D>
+[[gnu::always_inline]] inline typename D::Vec beautyInnerLanes(const BeautySegmentLanes<D>& s) {
+    return D::fmaShort(s.node, s.offset, s.curvature);
 }
 
 template <class D>
@@ -188,7 +199,9 @@ void beautyMeanLanes(const double* U, const double* F, const double* previousU,
 struct BeautyLaneScratch {
     static constexpr int32_t kSize = 129;
     double u0[kSize], u1[kSize], f0[kSize], f1[kSize];
-    double integral0[kSize], integral1[kSize];  // I[j] of each sample's segment, between the passes
+    // Between the passes: each sample's segment integral I[j], node a and offset d.
+    double integral0[kSize], integral1[kSize];
+    double node0[kSize], node1[kSize], offset0[kSize], offset1[kSize];
 };
 
 // Beauty's curve over a block in lanes: o0[i], o1[i] for y0[i], y1[i] before the DC blocker
@@ -213,13 +226,25 @@ void beautyCurveLanes(BeautyChannelState& channel, const float* w, const float* 
     double* I0 = s.integral0;
     double* I1 = s.integral1;
     int32_t i = 0;
-    if constexpr (requires { requires D::kAntiderivativeInTwoPasses; }) {
+    if constexpr (requires { requires D::kAntiderivativeInPasses; }) {
+        // F holds the curvature term until the second pass makes it the inner part.
+        double* A0 = s.node0;
+        double* A1 = s.node1;
+        double* D0 = s.offset0;
+        double* D1 = s.offset1;
+        const auto keep = [&](int32_t q, const BeautySegmentLanes<D>& v, double* f, double* in, double* a, double* d) {
+            D::store(f + q, v.curvature);
+            D::store(in + q, v.integral);
+            D::store(a + q, v.node);
+            D::store(d + q, v.offset);
+        };
         for (; i + W <= n; i += W) {
-            typename D::Vec integral0, integral1;
-            D::store(F0 + i, beautyInnerLanes<D>(D::load(U0 + i), integral0));
-            D::store(I0 + i, integral0);
-            D::store(F1 + i, beautyInnerLanes<D>(D::load(U1 + i), integral1));
-            D::store(I1 + i, integral1);
+            keep(i, beautySegmentLanes<D>(D::load(U0 + i)), F0, I0, A0, D0);
+            keep(i, beautySegmentLanes<D>(D::load(U1 + i)), F1, I1, A1, D1);
+        }
+        for (int32_t q = 0; q + W <= i; q += W) {
+            D::store(F0 + q, D::fmaShort(D::load(A0 + q), D::load(D0 + q), D::load(F0 + q)));
+            D::store(F1 + q, D::fmaShort(D::load(A1 + q), D::load(D1 + q), D::load(F1 + q)));
         }
         for (int32_t q = 0; q + W <= i; q += W) {
             D::store(F0 + q, beautyOuterLanes<D>(D::load(U0 + q), D::load(F0 + q), D::load(I0 + q)));
@@ -227,13 +252,14 @@ void beautyCurveLanes(BeautyChannelState& channel, const float* w, const float* 
         }
     } else {
         for (; i + W <= n; i += W) {
-            typename D::Vec integral0, integral1;
             const typename D::Vec U0i = D::load(U0 + i);
             const typename D::Vec U1i = D::load(U1 + i);
-            const typename D::Vec inner0 = beautyInnerLanes<D>(U0i, integral0);
-            const typename D::Vec inner1 = beautyInnerLanes<D>(U1i, integral1);
-            D::store(F0 + i, beautyOuterLanes<D>(U0i, inner0, integral0));
-            D::store(F1 + i, beautyOuterLanes<D>(U1i, inner1, integral1));
+            const BeautySegmentLanes<D> segment0 = beautySegmentLanes<D>(U0i);
+            const BeautySegmentLanes<D> segment1 = beautySegmentLanes<D>(U1i);
+            const typename D::Vec inner0 = beautyInnerLanes<D>(segment0);
+            const typename D::Vec inner1 = beautyInnerLanes<D>(segment1);
+            D::store(F0 + i, beautyOuterLanes<D>(U0i, inner0, segment0.integral));
+            D::store(F1 + i, beautyOuterLanes<D>(U1i, inner1, segment1.integral));
         }
     }
     for (; i < n; ++i) {

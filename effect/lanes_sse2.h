@@ -231,9 +231,9 @@ struct Sse2Lanes {
 // registers, lane by lane through exactFma only where an argument leaves its safe range. Table
 // reads are per lane.
 struct Sse2DoubleLanes {
-    // The Beauty antiderivative's chain of two emulated fused multiply-adds is too long for
-    // the processor to overlap enough samples in one pass (beauty_engine.h).
-    static constexpr bool kAntiderivativeInTwoPasses = true;
+    // The Beauty antiderivative's chain (table reads, then two emulated fused multiply-adds) is
+    // too long for the processor to overlap enough samples in one pass (beauty_engine.h).
+    static constexpr bool kAntiderivativeInPasses = true;
     using Vec = __m128d;
     using Mask = __m128d;
     using Index = __m128i;  // the two lanes' segments in the low dwords
