@@ -14,30 +14,78 @@ struct MixTracks {
     const float* powerMix;
 };
 
-// Inputs are read before the same sample's outputs are written, so out may be in. Both channels
-// run side by side in the pair set P (stereo_pair.h), each with exactly its own values.
-// Returns sum plus the block's (outL^2 + outR^2) / 2, added sample by sample.
-template <class P>
-float mixBlock(const MixTracks& t, const float* inL, const float* inR, const float* beastL,
-               const float* beastR, const float* beautyL, const float* beautyR,
-               std::array<DryDelay, 2>& dryDelay, float* outL, float* outR, int32_t n, float sum) {
-    using Float = typename P::Float;
-    for (int32_t i = 0; i < n; ++i) {
+// Inputs are read before the same samples' outputs are written, so out may be in. Each channel
+// runs W = V::kWidth samples at a time in the float lane set V (kernel_arithmetic.h), each lane
+// with exactly its own sample's operations (mixOne's); the power sum is added sample by sample
+// in order. Returns sum plus the block's (outL^2 + outR^2) / 2. A group where the engine
+// crossfade leaves Beauty in some samples and not in others (where it reaches 0) runs sample by
+// sample.
+template <class V>
+float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, const float* beastL,
+                    const float* beastR, const float* beautyL, const float* beautyR,
+                    std::array<DryDelay, 2>& dryDelay, float* outL, float* outR, int32_t n, float sum) {
+    using Vec = typename V::Vec;
+    using S = typename V::Scalar;
+    constexpr int32_t W = V::kWidth;
+    const auto mixOne = [&](int32_t i) {
         const float engine = t.engineMix[i];
         const float output = t.outputGain[i];
         const float makeup = t.beastMakeupGain[i];
-        const Float beastOut = P::make(beastL[i], beastR[i]);
-        const Float wet = engine <= 0.0f
-                              ? P::mul(beastOut, P::splat(output * makeup))
-                              : P::add(P::mul(P::make(beautyL[i], beautyR[i]), P::splat(engine * output)),
-                                       P::mul(beastOut, P::splat(((1.0f - engine) * output) * makeup)));
-        const Float dry = P::make(dryDelay[0].step(inL[i]), dryDelay[1].step(inR[i]));
-        const Float out = P::fma(P::splat(t.powerMix[i]), P::sub(wet, dry), dry);
-        const float left = P::left(out);
-        const float right = P::right(out);
+        const auto wet = [&](float beast, float beauty) {
+            return engine <= 0.0f ? beast * (output * makeup)
+                                  : beauty * (engine * output) + beast * (((1.0f - engine) * output) * makeup);
+        };
+        const float dryL = dryDelay[0].step(inL[i]);
+        const float dryR = dryDelay[1].step(inR[i]);
+        const float left = S::fma(t.powerMix[i], wet(beastL[i], beautyL[i]) - dryL, dryL);
+        const float right = S::fma(t.powerMix[i], wet(beastR[i], beautyR[i]) - dryR, dryR);
         outL[i] = left;
         outR[i] = right;
         sum += (left * left + right * right) * 0.5f;
+    };
+    int32_t i = 0;
+    for (; i + W <= n; i += W) {
+        bool beautyIn = true;
+        bool beautyOut = true;
+        for (int32_t l = 0; l < W; ++l) {
+            beautyIn = beautyIn && !(t.engineMix[i + l] <= 0.0f);
+            beautyOut = beautyOut && t.engineMix[i + l] <= 0.0f;
+        }
+        if (!beautyIn && !beautyOut) [[unlikely]] {
+            for (int32_t l = 0; l < W; ++l) mixOne(i + l);
+            continue;
+        }
+        // Inputs are read (into the rings) before any output of the group is written.
+        alignas(32) float dry[2][W];
+        for (int32_t l = 0; l < W; ++l) {
+            dry[0][l] = dryDelay[0].step(inL[i + l]);
+            dry[1][l] = dryDelay[1].step(inR[i + l]);
+        }
+        const Vec output = V::load(t.outputGain + i);
+        const Vec makeup = V::load(t.beastMakeupGain + i);
+        Vec wetL, wetR;
+        if (beautyOut) {
+            const Vec beastGain = V::mul(output, makeup);
+            wetL = V::mul(V::load(beastL + i), beastGain);
+            wetR = V::mul(V::load(beastR + i), beastGain);
+        } else {
+            const Vec engine = V::load(t.engineMix + i);
+            const Vec beautyGain = V::mul(engine, output);
+            const Vec beastGain = V::mul(V::mul(V::sub(V::splat(1.0f), engine), output), makeup);
+            wetL = V::add(V::mul(V::load(beautyL + i), beautyGain), V::mul(V::load(beastL + i), beastGain));
+            wetR = V::add(V::mul(V::load(beautyR + i), beautyGain), V::mul(V::load(beastR + i), beastGain));
+        }
+        const Vec power = V::load(t.powerMix + i);
+        const Vec dryL = V::load(dry[0]);
+        const Vec dryR = V::load(dry[1]);
+        const Vec left = V::fma(power, V::sub(wetL, dryL), dryL);
+        const Vec right = V::fma(power, V::sub(wetR, dryR), dryR);
+        V::store(outL + i, left);
+        V::store(outR + i, right);
+        alignas(32) float terms[W];
+        V::store(terms, V::mul(V::add(V::mul(left, left), V::mul(right, right)), V::splat(0.5f)));
+        for (int32_t l = 0; l < W; ++l) sum += terms[l];
     }
+    for (; i < n; ++i) mixOne(i);
     return sum;
 }
