@@ -150,6 +150,16 @@ struct DeEsserRun {
         glide(target);
         return P::fma(high, P::splat(gain), low);
     }
+
+    // The gain resting at 1 and the detector off: the gain stays 1, and the bands' sum, high
+    // times 1 plus low rounded once, is their plain sum.
+    bool restsAtOne() const { return gain == 1.0f && increment == 0.0f; }
+    Float stepResting(Float x) {
+        const Float low = splitLow(x);
+        envelope = 0.0f;
+        glide(1.0f);
+        return P::add(P::sub(x, low), low);
+    }
 };
 
 template <class P, class Sink>

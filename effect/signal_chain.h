@@ -111,7 +111,11 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                 // The de-esser only splits and sums back: one pass, so that the recursions overlap.
                 DeEsserRun<P> deEss(deEsser);
                 auto local = sink;  // as DeEsser::block does
-                for (int32_t i = 0; i < n; ++i) local(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
+                if (deEss.restsAtOne()) {
+                    for (int32_t i = 0; i < n; ++i) local(i, deEss.stepResting(P::make(inL[i], inR[i])));
+                } else {
+                    for (int32_t i = 0; i < n; ++i) local(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
+                }
                 deEss.storeTo(deEsser);
                 sink = local;
             }
