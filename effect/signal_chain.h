@@ -1,10 +1,10 @@
 // Velvetron's signal chain in block-staged form, written once for every kernel set: a kernel K
 // names the fused multiply-add of the serial stages (K::Fma), the float lane set of the stages
-// that are independent across time (K::Lanes: the FIRs and the Beast saturator) and, where the
-// processor has double lanes worth using, K::DoubleLanes for the Beauty curve (otherwise Beauty
-// runs sample by sample), and K::Pair, the pair set (stereo_pair.h) the serial filters run the two
-// channels in. Each kernel source file (chain_kernel_*.cpp) instantiates it with its
-// own K, compiled for its processor.
+// that are independent across time (K::Lanes: the FIRs, the Beast saturator and the output mix)
+// and, where the processor has double lanes worth using, K::DoubleLanes for the Beauty curve
+// (otherwise Beauty runs sample by sample), and K::Pair, the pair set (stereo_pair.h) the serial
+// filters run the two channels in. Each kernel source file (chain_kernel_*.cpp) instantiates it
+// with its own K, compiled for its processor.
 //
 // Per sub-block, stage by stage over arrays, in the order of the per-sample chain:
 //   gains and crossfades -> de-esser, glow envelope, Flair -> per channel: 2x interpolation,
