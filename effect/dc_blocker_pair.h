@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 struct DcBlockerState {
     float& previousInput;
@@ -18,11 +17,22 @@ struct DcBlockerState {
 template <class P>
 concept CarriesWidened = requires(typename P::Double d) { P::fmaOfWidened(d, d, d); };
 
+// The type a recursion carries its floats in. Chosen by specialisation on P rather than by
+// std::conditional, whose vector-type arguments would drop their alignment attributes.
+template <class P>
+struct CarriedFloat {
+    using Type = typename P::Float;
+};
+template <CarriesWidened P>
+struct CarriedFloat<P> {
+    using Type = typename P::Double;
+};
+
 template <class P>
 void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
                  float* t1R, int32_t n) {
     using Float = typename P::Float;
-    using Carried = std::conditional_t<CarriesWidened<P>, typename P::Double, Float>;
+    using Carried = typename CarriedFloat<P>::Type;
     const auto carried = [](Float x) -> Carried {
         if constexpr (CarriesWidened<P>) {
             return P::widen(x);
