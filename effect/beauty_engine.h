@@ -134,10 +134,11 @@ template <class D>
     return {a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5)))), D::gatherIntegral(j)};
 }
 
-// a (a float widened) has a short significand: fmaShort may use that.
+// The node a (a float widened) has a short significand: fmaShort may use that.
 template <class D>
-[[gnu::always_inline]] inline typename D::Vec beautyInnerLanes(const BeautySegmentLanes<D>& s) {
-    return D::fmaShort(s.node, s.offset, s.curvature);
+[[gnu::always_inline]] inline typename D::Vec beautyInnerLanes(typename D::Vec node, typename D::Vec offset,
+                                                               typename D::Vec curvature) {
+    return D::fmaShort(node, offset, curvature);
 }
 
 template <class D>
@@ -243,8 +244,8 @@ void beautyCurveLanes(BeautyChannelState& channel, const float* w, const float* 
             keep(i, beautySegmentLanes<D>(D::load(U1 + i)), F1, I1, A1, D1);
         }
         for (int32_t q = 0; q + W <= i; q += W) {
-            D::store(F0 + q, D::fmaShort(D::load(A0 + q), D::load(D0 + q), D::load(F0 + q)));
-            D::store(F1 + q, D::fmaShort(D::load(A1 + q), D::load(D1 + q), D::load(F1 + q)));
+            D::store(F0 + q, beautyInnerLanes<D>(D::load(A0 + q), D::load(D0 + q), D::load(F0 + q)));
+            D::store(F1 + q, beautyInnerLanes<D>(D::load(A1 + q), D::load(D1 + q), D::load(F1 + q)));
         }
         for (int32_t q = 0; q + W <= i; q += W) {
             D::store(F0 + q, beautyOuterLanes<D>(D::load(U0 + q), D::load(F0 + q), D::load(I0 + q)));
@@ -256,8 +257,8 @@ void beautyCurveLanes(BeautyChannelState& channel, const float* w, const float* 
             const typename D::Vec U1i = D::load(U1 + i);
             const BeautySegmentLanes<D> segment0 = beautySegmentLanes<D>(U0i);
             const BeautySegmentLanes<D> segment1 = beautySegmentLanes<D>(U1i);
-            const typename D::Vec inner0 = beautyInnerLanes<D>(segment0);
-            const typename D::Vec inner1 = beautyInnerLanes<D>(segment1);
+            const typename D::Vec inner0 = beautyInnerLanes<D>(segment0.node, segment0.offset, segment0.curvature);
+            const typename D::Vec inner1 = beautyInnerLanes<D>(segment1.node, segment1.offset, segment1.curvature);
             D::store(F0 + i, beautyOuterLanes<D>(U0i, inner0, segment0.integral));
             D::store(F1 + i, beautyOuterLanes<D>(U1i, inner1, segment1.integral));
         }

@@ -17,54 +17,43 @@ struct DcBlockerState {
 template <class P>
 concept CarriesWidened = requires(typename P::Double d) { P::fmaOfWidened(d, d, d); };
 
-// The type a recursion carries its floats in. Chosen by specialisation on P rather than by
-// std::conditional, whose vector-type arguments would drop their alignment attributes.
+// How a recursion carries its floats from step to step: as floats, or widened where the pair set
+// offers it; step is r times the previous output plus the input's difference, fused. Chosen by
+// specialisation on P rather than by std::conditional, whose vector-type arguments would drop
+// their alignment attributes.
 template <class P>
 struct CarriedFloat {
     using Type = typename P::Float;
+    static Type carry(typename P::Float x) { return x; }
+    static typename P::Float plain(Type x) { return x; }
+    static Type step(Type r, Type previous, typename P::Float difference) { return P::fma(r, previous, difference); }
 };
 template <CarriesWidened P>
 struct CarriedFloat<P> {
     using Type = typename P::Double;
+    static Type carry(typename P::Float x) { return P::widen(x); }
+    static typename P::Float plain(Type x) { return P::narrow(x); }
+    static Type step(Type r, Type previous, typename P::Float difference) {
+        return P::fmaOfWidened(r, previous, P::widen(difference));
+    }
 };
 
 template <class P>
 void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
                  float* t1R, int32_t n) {
     using Float = typename P::Float;
-    using Carried = typename CarriedFloat<P>::Type;
-    const auto carried = [](Float x) -> Carried {
-        if constexpr (CarriesWidened<P>) {
-            return P::widen(x);
-        } else {
-            return x;
-        }
-    };
-    const auto plain = [](Carried x) -> Float {
-        if constexpr (CarriesWidened<P>) {
-            return P::narrow(x);
-        } else {
-            return x;
-        }
-    };
-    const Carried r = carried(P::splat(R));
-    // r times the previous output plus the input's difference, fused.
-    const auto step = [&](Carried previous, Float difference) -> Carried {
-        if constexpr (CarriesWidened<P>) {
-            return P::fmaOfWidened(r, previous, P::widen(difference));
-        } else {
-            return P::fma(r, previous, difference);
-        }
-    };
+    using C = CarriedFloat<P>;
+    using Carried = typename C::Type;
+    const Carried r = C::carry(P::splat(R));
     Float in = P::make(left.previousInput, right.previousInput);
-    Carried out = carried(P::make(left.previousOutput, right.previousOutput));
+    Carried out = C::carry(P::make(left.previousOutput, right.previousOutput));
     for (int32_t i = 0; i < n; ++i) {
         const Float a = P::make(t0L[i], t0R[i]);
         const Float b = P::make(t1L[i], t1R[i]);
-        const Carried d0 = step(out, P::sub(a, in));
-        const Carried d1 = step(d0, P::sub(b, a));
-        const Float f0 = plain(d0);
-        const Float f1 = plain(d1);
+        const Carried d0 = C::step(r, out, P::sub(a, in));
+        const Carried d1 = C::step(r, d0, P::sub(b, a));
+        const Float f0 = C::plain(d0);
+        const Float f1 = C::plain(d1);
         t0L[i] = P::left(f0);
         t0R[i] = P::right(f0);
         t1L[i] = P::left(f1);
@@ -73,7 +62,7 @@ void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L,
         out = d1;
     }
     left.previousInput = P::left(in);
-    left.previousOutput = P::left(plain(out));
+    left.previousOutput = P::left(C::plain(out));
     right.previousInput = P::right(in);
-    right.previousOutput = P::right(plain(out));
+    right.previousOutput = P::right(C::plain(out));
 }

@@ -3,7 +3,6 @@
 // Also in steps for four envelopes at once, for a block to spread between its samples.
 #pragma once
 
-
 #include "framework/portable_math_pairs.h"
 
 namespace de_ess_gain {

@@ -220,5 +220,5 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     const MixTracks tracks{s.outputGain.data(), s.beastMakeupGain.data(), s.engineMix.data(),
                            s.powerMix.data()};
     return mixBlockLanes<V>(tracks, inL, inR, left.beast.data(), right.beast.data(), left.beauty.data(),
-                       right.beauty.data(), dryDelay, outL, outR, n, sum);
+                            right.beauty.data(), dryDelay, outL, outR, n, sum);
 }
