@@ -13,8 +13,6 @@ namespace {
 
 constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e-10
 
-bool isReadout(int32_t index) { return index == kGlow || index == kVu; }
-
 }  // namespace
 
 void IdleSleep::prepare(float deEssRelease) {
@@ -46,14 +44,14 @@ float IdleSleep::outputPeak(const float* left, const float* right, int32_t frame
 
 bool IdleSleep::snapshotMatches(const ControlCells& cells) const {
     for (int32_t i = 0; i < kNumParameters; ++i) {
-        if (!isReadout(i) && sleepSnapshot[i] != cells[i]) return false;
+        if (sleepSnapshot[i] != cells[i]) return false;
     }
     return true;
 }
 
 void IdleSleep::fallAsleep(const ControlCells& cells) {
     asleep = true;
-    for (int32_t i = 0; i < kNumParameters; ++i) sleepSnapshot[i] = isReadout(i) ? 0.0f : cells[i];
+    sleepSnapshot = cells;
 }
 
 int64_t IdleSleep::wake() {
@@ -85,7 +83,8 @@ bool IdleSleep::mayCount(bool silent, float deessAmount) {
 
 ControlCells Velvetron::currentCells() const {
     ControlCells cells{};
-    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = cell(i);
+    // Readouts move while asleep and never wake the effect: they are left out as 0.
+    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = isReadout(i) ? 0.0f : cell(i);
     return cells;
 }
 

@@ -35,7 +35,7 @@ struct IdleSleep {
     static bool inputSilent(const float* left, const float* right, int32_t frames);
     static float outputPeak(const float* left, const float* right, int32_t frames);
 
-    // The controls still match the snapshot taken when sleep began (readouts 5 and 6 excepted).
+    // The controls still match the snapshot taken when sleep began.
     bool snapshotMatches(const ControlCells& cells) const;
     void fallAsleep(const ControlCells& cells);
     // Counts a skipped block.

@@ -29,6 +29,11 @@ zar::ParameterSpec toggle(const char* id, const char* name, float defaultValue) 
     return spec;
 }
 
+zar::ParameterSpec withRole(zar::ParameterSpec spec, zar::ParameterRole role) {
+    spec.role = role;
+    return spec;
+}
+
 // The extension block that marks a state as Velvetron's: tag, then version 1 (little-endian).
 constexpr uint8_t kStateTag[4] = {'V', 'L', '2', '0'};
 constexpr uint8_t kStateVersion[4] = {1, 0, 0, 0};
@@ -40,9 +45,11 @@ void Velvetron::declareParameters() {
     addParameter(continuous("drive", "Drive", "dB", 0.0f, 30.0f, 9.0f, 1));
     addParameter(toggle("flair", "Flair", 0.0f));
     addParameter(continuous("deess", "De-Ess", "", 0.0f, 10.0f, 0.0f, 1));
-    addParameter(toggle("power", "Power", 1.0f));
-    addParameter(continuous("glow", "Tube Glow", "", 0.0f, 1.0f, 0.0f, 2));
-    addParameter(continuous("vu", "VU", "VU", -20.0f, 3.0f, -20.0f, 1));
+    addParameter(withRole(toggle("power", "Power", 1.0f), zar::ParameterRole::Enable));
+    addParameter(withRole(continuous("glow", "Tube Glow", "", 0.0f, 1.0f, 0.0f, 2),
+                          zar::ParameterRole::Readout));
+    addParameter(withRole(continuous("vu", "VU", "VU", -20.0f, 3.0f, -20.0f, 1),
+                          zar::ParameterRole::Readout));
     addParameter(zar::makeChoiceParameter("engine", "Engine", {"Beast", "Beauty"}, 1));
 }
 

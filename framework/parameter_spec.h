@@ -15,6 +15,12 @@ enum class ParameterKind : int32_t { Continuous = 0, Integer = 1, Toggle = 2, Ch
 
 constexpr int32_t kMaxChoices = 8;
 
+// What a parameter is for. A control is set by the user. A readout is measured by the effect and
+// reported to the host; hosts show it read-only and nothing the host writes into it changes the
+// sound. The enable switch is the effect's own latency-matched bypass (on = processing), which a
+// host's bypass button may drive; an effect has at most one.
+enum class ParameterRole : uint8_t { Control, Readout, Enable };
+
 struct ParameterSpec {
     ParameterKind kind = ParameterKind::Continuous;
     const char* id = "";
@@ -27,6 +33,7 @@ struct ParameterSpec {
     bool logarithmic = false;
     int32_t decimals = 2;
     bool automatable = true;
+    ParameterRole role = ParameterRole::Control;
     // A choice's texts, the first numChoices in use.
     std::array<const char*, kMaxChoices> choices{};
     int32_t numChoices = 0;

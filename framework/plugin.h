@@ -82,6 +82,11 @@ public:
     int32_t numParameters() const { return parameterCount; }
     // The description of a parameter; the caller passes a valid index.
     const ParameterSpec& parameterSpec(int32_t index) const { return parameters[index]; }
+    // The role of a parameter; Control for an invalid index.
+    ParameterRole parameterRole(int32_t index) const;
+    bool isReadout(int32_t index) const { return parameterRole(index) == ParameterRole::Readout; }
+    // The index of the enable switch, or -1 when the effect has none.
+    int32_t enableParameter() const;
 
     // Texts (control thread). The display text is the effect's own, else the generic one; the
     // caller passes a valid index. Text entry is true when a value was stored.

@@ -20,6 +20,18 @@ int Plugin::addParameter(const ParameterSpec& spec) {
     return parameterCount++;
 }
 
+ParameterRole Plugin::parameterRole(int32_t index) const {
+    if (index < 0 || index >= numParameters()) return ParameterRole::Control;
+    return parameters[index].role;
+}
+
+int32_t Plugin::enableParameter() const {
+    for (int32_t i = 0; i < numParameters(); ++i) {
+        if (parameters[i].role == ParameterRole::Enable) return i;
+    }
+    return -1;
+}
+
 void Plugin::storeNormalised(int32_t index, float normalised) {
     if (std::isnan(normalised)) return;
     const float stored = normalised > 1.0f ? 1.0f : (normalised < 0.0f ? 0.0f : normalised);

@@ -17,7 +17,6 @@
 
 namespace {
 
-using host::lv2::ControlRole;
 using host::lv2::Variant;
 
 const char* text(const char* s) { return s != nullptr ? s : ""; }
@@ -125,7 +124,7 @@ public:
         const int32_t count = std::min(preset.numValues, effect.numParameters());
         for (int32_t i = 0; i < count; ++i) {
             const zar::ParameterSpec& spec = effect.parameterSpec(i);
-            if (host::lv2::controlRole(text(spec.id)) == ControlRole::Readout) continue;
+            if (spec.role == zar::ParameterRole::Readout) continue;
             out += first ? "[\n" : " , [\n";
             out += "        lv2:symbol " + quoted(text(spec.id)) + " ;\n";
             out += "        pset:value " + number(preset.values[i]) + "\n    ]";
@@ -202,9 +201,9 @@ private:
 
     std::string controlPort(uint32_t portIndex, int32_t index) {
         const zar::ParameterSpec& spec = effect.parameterSpec(index);
-        const ControlRole role = host::lv2::controlRole(text(spec.id));
+        const zar::ParameterRole role = spec.role;
         std::string out = "[\n        a lv2:ControlPort , ";
-        out += role == ControlRole::Readout ? "lv2:OutputPort ;\n" : "lv2:InputPort ;\n";
+        out += role == zar::ParameterRole::Readout ? "lv2:OutputPort ;\n" : "lv2:InputPort ;\n";
         out += "        lv2:index " + std::to_string(portIndex) + " ;\n";
         out += "        lv2:symbol " + quoted(text(spec.id)) + " ;\n";
         out += "        lv2:name " + quoted(text(spec.name)) + " ;\n";
@@ -226,13 +225,13 @@ private:
             case zar::ParameterKind::Continuous:
                 if (spec.logarithmic && spec.minValue > 0.0f && spec.maxValue > 0.0f)
                     properties.push_back("pprop:logarithmic");
-                if (role != ControlRole::Readout) {
+                if (role != zar::ParameterRole::Readout) {
                     const std::string word = lowestValueName(index);
                     if (!word.empty()) scalePoints.emplace_back(word, spec.minValue);
                 }
                 break;
         }
-        if (role == ControlRole::EnableSwitch) out += " ;\n        lv2:designation lv2:enabled";
+        if (role == zar::ParameterRole::Enable) out += " ;\n        lv2:designation lv2:enabled";
         for (size_t p = 0; p < properties.size(); ++p)
             out += (p == 0 ? " ;\n        lv2:portProperty " : " , ") + properties[p];
         for (const auto& [label, value] : scalePoints)

@@ -40,7 +40,7 @@ Instance* Instance::create(Variant variant, double sampleRate,
     instance->scratch = static_cast<float*>(
         std::calloc(static_cast<size_t>(instance->capacity) * kScratchBuffers, sizeof(float)));
     if (instance->effect == nullptr || instance->scratch == nullptr ||
-        instance->effect->numParameters() > kMaxParameters) {
+        instance->effect->numParameters() > zar::kMaxParameters) {
         destroy(instance);
         return nullptr;
     }
@@ -59,7 +59,6 @@ Instance* Instance::create(Variant variant, double sampleRate,
     instance->numParameters = effect.numParameters();
     for (int32_t i = 0; i < instance->numParameters; ++i) {
         const zar::ParameterSpec& spec = effect.parameterSpec(i);
-        instance->roles[i] = controlRole(spec.id);
         instance->defaults[i] = spec.defaultValue;
         instance->applied[i] = std::nanf("");
     }
@@ -96,7 +95,7 @@ void Instance::activate() {
 
 void Instance::applyControls() {
     for (int32_t i = 0; i < numParameters; ++i) {
-        if (roles[i] == ControlRole::Readout) continue;
+        if (effect->isReadout(i)) continue;
         const float value = controls[i] != nullptr ? *controls[i] : defaults[i];
         if (std::isnan(value) || value == applied[i]) continue;
         applied[i] = value;
@@ -109,7 +108,7 @@ void Instance::applyControls() {
 // are the host's own values and need no answer.
 void Instance::report(void* context, int32_t index, float normalised) {
     Instance& self = *static_cast<Instance*>(context);
-    if (index < 0 || index >= self.numParameters || self.roles[index] != ControlRole::Readout ||
+    if (index < 0 || index >= self.numParameters || !self.effect->isReadout(index) ||
         self.controls[index] == nullptr)
         return;
     *self.controls[index] = self.effect->parameterSpec(index).toPlain(normalised);

@@ -8,11 +8,8 @@
 
 #include <lv2/core/lv2.h>
 
+#include "framework/plugin.h"
 #include "host/lv2/port_layout.h"
-
-namespace zar {
-class Plugin;
-}
 
 namespace host::lv2 {
 
@@ -49,12 +46,11 @@ private:
 
     float* audioIn[2] = {nullptr, nullptr};
     float* audioOut[2] = {nullptr, nullptr};
-    float* controls[kMaxParameters] = {};
+    float* controls[zar::kMaxParameters] = {};
     float* latency = nullptr;
-    ControlRole roles[kMaxParameters] = {};
-    float defaults[kMaxParameters] = {};
+    float defaults[zar::kMaxParameters] = {};
     // The value each control input had when it last entered its cell; NaN before the first run.
-    float applied[kMaxParameters] = {};
+    float applied[zar::kMaxParameters] = {};
 
     // Stand-ins for what the host does not give: silence for an unconnected input, somewhere to
     // write an unconnected output or the mono plug-in's right channel, and a copy of the mono

@@ -7,14 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 namespace host::lv2 {
 
 enum class Variant : uint8_t { Stereo, Mono };
-
-// Parameters the plug-ins can carry; more would need a larger table in the instance.
-constexpr int32_t kMaxParameters = 16;
 
 struct AudioPortName {
     const char* symbol;
@@ -41,19 +37,6 @@ inline const AudioPortName& audioInput(Variant variant, uint32_t channel) {
 }
 inline const AudioPortName& audioOutput(Variant variant, uint32_t channel) {
     return variant == Variant::Stereo ? kStereoOutputs[channel] : kMonoOutputs[0];
-}
-
-// What a parameter's port is for. Readouts are measured by the effect and reported to the host:
-// read-only output ports. The enable switch is the plug-in's latency-matched bypass, which hosts
-// may drive with their own bypass button.
-enum class ControlRole : uint8_t { Input, EnableSwitch, Readout };
-
-inline ControlRole controlRole(const char* parameterId) {
-    if (parameterId == nullptr) return ControlRole::Input;
-    if (std::strcmp(parameterId, "glow") == 0 || std::strcmp(parameterId, "vu") == 0)
-        return ControlRole::Readout;
-    if (std::strcmp(parameterId, "power") == 0) return ControlRole::EnableSwitch;
-    return ControlRole::Input;
 }
 
 }  // namespace host::lv2

@@ -66,8 +66,7 @@ inline int32_t parameterIndex(const char* id) {
     return 0;
 }
 inline bool isReadout(int32_t index) {
-    return host::lv2::controlRole(tables().parameterSpec(index).id) ==
-           host::lv2::ControlRole::Readout;
+    return tables().isReadout(index);
 }
 
 // A host's URID map: URIs numbered from 1 in the order they are first asked for.
