@@ -10,8 +10,6 @@
 
 #include "tools/render_error.h"
 
-namespace {
-
 std::string lowerExtension(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
@@ -20,6 +18,19 @@ std::string lowerExtension(const std::string& path) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
+}
+
+namespace {
+
+// The major format of an output format's name or extension; 0 for none.
+int majorFormatOf(const std::string& name) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "wav") return SF_FORMAT_WAV;
+    if (lower == "flac") return SF_FORMAT_FLAC;
+    if (lower == "aif" || lower == "aiff") return SF_FORMAT_AIFF;
+    return 0;
 }
 
 std::string formatName(int format) {
@@ -86,11 +97,12 @@ int64_t headerFrames(const std::string& path, const SF_INFO& info) {
 
 }  // namespace
 
-AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
+AudioReader::AudioReader(const std::string& filePath, const std::string& name)
+    : path(name.empty() ? filePath : name) {
     // The system's words for a missing or unreadable file are clearer than libsndfile's.
-    if (access(path.c_str(), R_OK) != 0)
+    if (access(filePath.c_str(), R_OK) != 0)
         throw RenderError("cannot read " + path + ": " + std::strerror(errno));
-    file = sf_open(path.c_str(), SFM_READ, &info);
+    file = sf_open(filePath.c_str(), SFM_READ, &info);
     if (file == nullptr)
         throw RenderError("cannot read " + path + ": " + sf_strerror(nullptr));
     if (info.channels < 1 || info.channels > 2) {
@@ -100,7 +112,7 @@ AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
         throw RenderError("cannot render " + path + ": it has " + std::to_string(count) +
                           " channels; mono and stereo files are supported");
     }
-    if (info.seekable) promised = headerFrames(path, info);
+    if (info.seekable) promised = headerFrames(filePath, info);
 }
 
 AudioReader::~AudioReader() {
@@ -121,25 +133,26 @@ int64_t AudioReader::read(float* interleaved, int64_t count) {
     return got;
 }
 
-int outputFormatFor(const std::string& path, int inputFormat, int channels, int sampleRate) {
+bool knownOutputFormat(const std::string& name) { return majorFormatOf(name) != 0; }
+
+int outputFormatFor(const std::string& path, int inputFormat, int channels, int sampleRate,
+                    const std::string& named) {
     const std::string ext = lowerExtension(path);
-    int major = 0;
-    if (ext == "wav") major = SF_FORMAT_WAV;
-    else if (ext == "flac") major = SF_FORMAT_FLAC;
-    else if (ext == "aif" || ext == "aiff" || ext == "aifc") major = SF_FORMAT_AIFF;
-    else
+    const int major = majorFormatOf(named.empty() ? ext : named);
+    // AIFF-C is not what libsndfile writes for every encoding: refused rather than mislabelled.
+    if (major == 0 && named.empty() && ext == "aifc")
         throw RenderError("cannot write " + path +
-                          ": unknown output format (use .wav, .flac or .aiff)");
-    // Float data in a WAV file belongs in the extensible header, which readers expect for it.
-    const int encoding = inputFormat & SF_FORMAT_SUBMASK;
-    if (major == SF_FORMAT_WAV && (encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE))
-        major = SF_FORMAT_WAVEX;
+                          ": AIFF-C is not written (use .aiff, or --format aiff)");
+    if (major == 0)
+        throw RenderError("cannot write " + path + ": unknown output format " +
+                          (named.empty() ? "'." + ext + "'" : "'" + named + "'") +
+                          " (use .wav, .flac or .aiff, or --format wav|flac|aiff)");
     SF_INFO probe{};
     probe.channels = channels;
     probe.samplerate = sampleRate;
     probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
     if (sf_format_check(&probe)) return probe.format;
-    probe.format = (major == SF_FORMAT_WAVEX ? SF_FORMAT_WAV : major) | SF_FORMAT_PCM_24;
+    probe.format = major | SF_FORMAT_PCM_24;
     if (sf_format_check(&probe)) return probe.format;
     throw RenderError("cannot write " + path + ": the format does not take " +
                       std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
@@ -156,6 +169,10 @@ std::string describeFormat(int format) {
 AudioWriter::AudioWriter(int descriptor, const std::string& filePath, int format, int channels,
                          int sampleRate)
     : path(filePath) {
+    if (format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
+        floatWav = std::make_unique<FloatWavWriter>(descriptor, path, channels, sampleRate);
+        return;
+    }
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = sampleRate;
@@ -173,11 +190,13 @@ AudioWriter::~AudioWriter() {
 }
 
 void AudioWriter::write(const float* interleaved, int64_t frames) {
+    if (floatWav) return floatWav->write(interleaved, frames);
     if (sf_writef_float(file, interleaved, frames) != frames)
         throw RenderError("cannot write " + path + ": " + sf_strerror(file));
 }
 
 void AudioWriter::finish() {
+    if (floatWav) return floatWav->finish();
     sf_write_sync(file);
     const int error = sf_close(file);
     file = nullptr;

@@ -5,12 +5,16 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "tools/float_wav_writer.h"
 
 class AudioReader {
 public:
-    // Throws RenderError when the file cannot be opened or has more than two channels.
-    explicit AudioReader(const std::string& path);
+    // Throws RenderError when the file cannot be opened or has more than two channels. `name`
+    // is how messages call the file (the path when empty).
+    explicit AudioReader(const std::string& path, const std::string& name = {});
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
@@ -38,9 +42,18 @@ private:
     SNDFILE* file = nullptr;
 };
 
-// The output format for a path's extension (.wav, .flac, .aif/.aiff), keeping the input's sample
-// encoding when that format can hold it, else 24-bit PCM. Throws RenderError for other extensions.
-int outputFormatFor(const std::string& path, int inputFormat, int channels, int sampleRate);
+// The output format named ("wav", "flac", "aiff", any case), or else the one of the path's
+// extension (.wav, .flac, .aif/.aiff), keeping the input's sample encoding when that format can
+// hold it, else 24-bit PCM. Float WAV has the plain IEEE-float format tag and a fact chunk, which
+// every reader takes. Throws RenderError for other names and extensions.
+int outputFormatFor(const std::string& path, int inputFormat, int channels, int sampleRate,
+                    const std::string& named = {});
+
+// The lower-case extension of a path ("wav"), empty when it has none.
+std::string lowerExtension(const std::string& path);
+
+// Whether a --format name is one outputFormatFor takes.
+bool knownOutputFormat(const std::string& name);
 
 // "WAV, 32 bit float" and the like.
 std::string describeFormat(int format);
@@ -60,4 +73,5 @@ public:
 private:
     std::string path;
     SNDFILE* file = nullptr;
+    std::unique_ptr<FloatWavWriter> floatWav;  // 32-bit float WAV, written without libsndfile
 };

@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
         }
         const std::string path = argv[1];
         const int format = outputFormatFor(path, SF_FORMAT_FLOAT, 2, kRate);
-        OutputFile file(path);
+        // The demo is remade on every run of the scripts that call for it.
+        OutputFile file(path, OutputFile::Existing::Replace);
         AudioWriter writer(file.descriptor(), path, format, 2, kRate);
         writer.write(interleaved.data(), static_cast<int64_t>(music.left.size()));
         writer.finish();

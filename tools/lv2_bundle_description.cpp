@@ -14,6 +14,7 @@
 #include "effect/velvetron.h"
 #include "host/lv2/plugin_uris.h"
 #include "host/lv2/port_layout.h"
+#include "tools/preset_slug.h"
 
 namespace {
 
@@ -39,22 +40,7 @@ std::string number(float x) {
     return s;
 }
 
-std::string slug(const char* name) {
-    std::string out;
-    bool gap = false;
-    for (; *name != '\0'; ++name) {
-        const char c = *name;
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum) {
-            gap = !out.empty();
-            continue;
-        }
-        if (gap) out += '-';
-        gap = false;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-}
+std::string slug(const char* name) { return presetSlug(name); }
 
 // An IRI reference in Turtle: <uri>.
 std::string iri(const std::string& uri) {

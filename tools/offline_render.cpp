@@ -13,7 +13,8 @@ int64_t renderThrough(PluginInstance& plugin, AudioReader& input, AudioWriter& o
     const int inChannels = input.channels();
     std::vector<float> readBuffer(static_cast<size_t>(block) * inChannels);
     std::vector<float> left(block), right(block), outLeft(block), outRight(block);
-    std::vector<float> writeBuffer(static_cast<size_t>(block) * 2);
+    const int outChannels = settings.outputChannels;
+    std::vector<float> writeBuffer(static_cast<size_t>(block) * outChannels);
     float* inputs[2] = {left.data(), right.data()};
     float* outputs[2] = {outLeft.data(), outRight.data()};
 
@@ -54,14 +55,13 @@ int64_t renderThrough(PluginInstance& plugin, AudioReader& input, AudioWriter& o
         toDrop -= skip;
         const int32_t keep = frames - skip;
         for (int32_t i = 0; i < keep; ++i) {
-            writeBuffer[2 * static_cast<size_t>(i)] = outLeft[skip + i];
-            writeBuffer[2 * static_cast<size_t>(i) + 1] = outRight[skip + i];
+            writeBuffer[outChannels * static_cast<size_t>(i)] = outLeft[skip + i];
+            if (outChannels == 2) writeBuffer[2 * static_cast<size_t>(i) + 1] = outRight[skip + i];
         }
         output.write(writeBuffer.data(), keep);
         written += keep;
         progress.update(read);
     }
     plugin.stop();
-    progress.finish();
     return written;
 }

@@ -12,9 +12,13 @@ class ProgressBar;
 struct RenderSettings {
     int32_t blockSize = 512;
     bool latencyCompensation = true;
+    // 1: the left output alone (a mono input's mono output), 2: both.
+    int outputChannels = 2;
 };
 
 // Returns the number of frames written: the input's length. With compensation the first
 // `latency` output frames are dropped and the input is followed by `latency` frames of silence.
+// A mono input is fed to both of the plug-in's inputs. The progress display is updated, not
+// finished.
 int64_t renderThrough(PluginInstance& plugin, AudioReader& input, AudioWriter& output,
                       const RenderSettings& settings, ProgressBar& progress);

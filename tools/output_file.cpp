@@ -1,5 +1,6 @@
 #include "tools/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/render_error.h"
@@ -66,17 +69,83 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+std::string partialPrefix(const std::string& base) { return "." + base + ".partial-"; }
+
+// Removes the temporary files of earlier writers of the same target that are gone: their name
+// says ".NAME.partial-PID-XXXXXX", and no process PID exists any more.
+void removeStalePartials(const std::string& directory, const std::string& base) {
+    DIR* folder = opendir(directory.c_str());
+    if (folder == nullptr) return;
+    const std::string prefix = partialPrefix(base);
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        if (end == rest.c_str() || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        unlink((directory + "/" + name).c_str());
+    }
+    closedir(folder);
+}
+
+bool readOnly(const std::string& path, const struct stat& status) {
+    // The mode bits also for root, whom access() lets write anything: a file made read-only is
+    // one its owner wants kept, as cp and sox respect.
+    return (status.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+// Whether the existing file at `path` (links followed) may be replaced; throws RenderError when
+// not. False when there is nothing there.
+bool checkExisting(const std::string& given, const std::string& path, OutputFile::Existing existing) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return false;
+    if (S_ISDIR(status.st_mode)) throw RenderError("cannot write " + given + ": it is a directory");
+    if (!S_ISREG(status.st_mode))
+        throw RenderError("cannot write " + given +
+                          ": it is not a regular file (- writes to standard output)");
+    if (existing == OutputFile::Existing::Refuse)
+        throw RenderError("not replacing " + given + ": it exists (--force replaces it)");
+    if (readOnly(path, status))
+        throw RenderError("not replacing " + given + ": it is read-only");
+    return true;
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const std::string& target) : targetPath(target) {
-    const std::string base = baseNameOf(target);
+std::string followLinks(const std::string& path) {
+    std::string current = path;
+    // As many links as the system itself follows before it gives up.
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
+        if (length < 0) return current;
+        target[length] = '\0';
+        const std::string next(target);
+        current = next.front() == '/' ? next : directoryOf(current) + "/" + next;
+    }
+    throw RenderError("cannot write " + path + ": too many levels of symbolic links");
+}
+
+void checkReplaceable(const std::string& path, OutputFile::Existing existing) {
+    checkExisting(path, followLinks(path), existing);
+}
+
+OutputFile::OutputFile(const std::string& target, Existing existing)
+    : targetPath(target), finalPath(followLinks(target)) {
+    const std::string base = baseNameOf(finalPath);
     if (base.empty() || base == "." || base == "..")
         throw RenderError("cannot write " + target + ": not a file name");
-    struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
-        throw RenderError("cannot write " + target + ": it is a directory");
+    replace = existing == Existing::Replace;
+    struct stat replaced {};
+    const bool replacing = checkExisting(target, finalPath, existing) &&
+                           stat(finalPath.c_str(), &replaced) == 0;
     installHandlersOnce();
-    std::string pattern = directoryOf(target) + "/." + base + ".partial-XXXXXX";
+    const std::string directory = directoryOf(finalPath);
+    removeStalePartials(directory, base);
+    std::string pattern =
+        directory + "/" + partialPrefix(base) + std::to_string(getpid()) + "-XXXXXX";
     // An interruption between creating the file and remembering it would leave it behind: hold
     // the signals back until the handler knows the name.
     sigset_t interruptions, previous;
@@ -89,7 +158,8 @@ OutputFile::OutputFile(const std::string& target) : targetPath(target) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0) throw RenderError("cannot write " + target + ": " + std::strerror(error));
     temporaryPath = pattern;
-    fchmod(fd, newFileMode());
+    // A replaced file keeps its permissions.
+    fchmod(fd, replacing ? (replaced.st_mode & 07777) : newFileMode());
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -107,8 +177,25 @@ void OutputFile::commit() {
     const bool synced = fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     fd = -1;
-    if (!synced || !closed || rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
+    bool moved = false;
+    std::string why;
+    if (synced && closed) {
+        if (replace) {
+            moved = rename(temporaryPath.c_str(), finalPath.c_str()) == 0;
+        } else {
+            // A file that appeared under the name while rendering is not replaced either.
+            moved = renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, finalPath.c_str(),
+                              RENAME_NOREPLACE) == 0;
+            if (!moved && (errno == EINVAL || errno == ENOSYS) &&
+                link(temporaryPath.c_str(), finalPath.c_str()) == 0) {
+                unlink(temporaryPath.c_str());
+                moved = true;
+            }
+            if (!moved && errno == EEXIST) why = "it appeared while rendering; not replaced";
+        }
+    }
+    if (!moved) {
+        if (why.empty()) why = std::strerror(errno);
         discard();
         throw RenderError("cannot write " + targetPath + ": " + why);
     }
@@ -126,8 +213,9 @@ void refuseToOverwrite(const std::string& input, const std::string& output,
                           ": it is the input file " + input);
 }
 
-void writeWholeFile(const std::string& path, const void* data, size_t size) {
-    OutputFile file(path);
+void writeWholeFile(const std::string& path, const void* data, size_t size,
+                    OutputFile::Existing existing) {
+    OutputFile file(path, existing);
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t written = write(file.descriptor(), bytes, size);

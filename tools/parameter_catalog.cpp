@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "tools/parameter_roles.h"
 #include "tools/plugin_instance.h"
 
 namespace {
@@ -61,7 +62,8 @@ ParameterCatalog::ParameterCatalog(PluginInstance& plugin) {
         if (plugin.parameterProperties(i, properties))
             name.assign(properties.label, strnlen(properties.label, sizeof properties.label));
         if (name.empty()) name = plugin.parameterName(i);
-        table.push_back({ids ? (*ids)[i] : std::string{}, name});
+        const std::string id = ids ? (*ids)[i] : std::string{};
+        table.push_back({id, name, !id.empty() && isReadoutId(id)});
     }
 }
 
@@ -79,6 +81,7 @@ std::optional<int32_t> ParameterCatalog::find(std::string_view key) const {
 std::string ParameterCatalog::keys() const {
     std::string out;
     for (const auto& entry : table) {
+        if (entry.readout) continue;
         if (!out.empty()) out += ", ";
         out += entry.id.empty() ? entry.name : entry.id;
     }

@@ -25,6 +25,7 @@ std::optional<std::vector<StateChunkEntry>> stateChunkEntries(const std::vector<
 struct ParameterEntry {
     std::string id;    // empty when the plug-in's chunk does not tell
     std::string name;  // display name
+    bool readout = false;  // measured by the plug-in, not settable
 };
 
 class ParameterCatalog {
@@ -35,7 +36,7 @@ public:
     // and punctuation ("De-Ess" finds "deess"). Nothing when no parameter answers to it.
     std::optional<int32_t> find(std::string_view key) const;
     const std::vector<ParameterEntry>& entries() const { return table; }
-    // The ids (or names) for a message that lists what exists.
+    // The ids (or names) of the settable parameters, for a message that lists what exists.
     std::string keys() const;
 
 private:

@@ -7,6 +7,7 @@
 #include "tools/parameter_catalog.h"
 #include "tools/parameter_values.h"
 #include "tools/plugin_instance.h"
+#include "tools/preset_slug.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCata
     struct Row {
         std::string id, name, values, now;
     };
-    std::vector<Row> rows;
+    std::vector<Row> controls, readouts;
     size_t idWidth = 2, nameWidth = 4, valuesWidth = 6;
     for (int32_t i = 0; i < plugin.numParameters(); ++i) {
         const auto& entry = catalog.entries()[static_cast<size_t>(i)];
@@ -63,16 +64,30 @@ std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCata
         idWidth = std::max(idWidth, row.id.size());
         nameWidth = std::max(nameWidth, row.name.size());
         valuesWidth = std::max(valuesWidth, row.values.size());
-        rows.push_back(row);
+        (entry.readout ? readouts : controls).push_back(row);
     }
+    auto table = [&](const std::vector<Row>& rows, bool withNow) {
+        std::string out = "  " + padded("ID", idWidth + 2) + padded("NAME", nameWidth + 2) +
+                          (withNow ? padded("VALUES", valuesWidth + 2) + "NOW" : "RANGE") + "\n";
+        for (const auto& row : rows)
+            out += "  " + padded(row.id, idWidth + 2) + padded(row.name, nameWidth + 2) +
+                   (withNow ? padded(row.values, valuesWidth + 2) + row.now : row.values) + "\n";
+        return out;
+    };
     std::string out = describePlugin(plugin) + "\n\nParameters (--set ID=VALUE):\n";
-    out += "  " + padded("ID", idWidth + 2) + padded("NAME", nameWidth + 2) +
-           padded("VALUES", valuesWidth + 2) + "NOW\n";
-    for (const auto& row : rows)
-        out += "  " + padded(row.id, idWidth + 2) + padded(row.name, nameWidth + 2) +
-               padded(row.values, valuesWidth + 2) + row.now + "\n";
-    out += "\nPresets (--preset NAME or NUMBER):\n";
+    out += table(controls, true);
+    if (!readouts.empty()) {
+        out += "\nReadouts (measured by the plug-in while it plays; they cannot be set):\n";
+        out += table(readouts, false);
+    }
+    out += "\nPresets (--preset NUMBER, NAME or LV2 NAME):\n";
+    size_t presetWidth = 0;
     for (int32_t i = 0; i < plugin.numPresets(); ++i)
-        out += "  " + std::to_string(i) + "  " + plugin.presetName(i) + "\n";
+        presetWidth = std::max(presetWidth, plugin.presetName(i).size());
+    for (int32_t i = 0; i < plugin.numPresets(); ++i) {
+        const std::string name = plugin.presetName(i);
+        out += "  " + std::to_string(i + 1) + "  " + padded(name, presetWidth + 2) +
+               presetSlug(name) + "\n";
+    }
     return out;
 }

@@ -26,8 +26,9 @@ ProgressBar::ProgressBar(int64_t frames, int rate, bool wanted)
 
 ProgressBar::~ProgressBar() { finish(); }
 
-void ProgressBar::update(int64_t done) {
+void ProgressBar::update(int64_t doneInFile) {
     if (!enabled) return;
+    const int64_t done = before + doneInFile;
     const auto now = Clock::now();
     if (now - started < kQuietStart || now - lastDrawn < kRedrawEvery) return;
     lastDrawn = now;

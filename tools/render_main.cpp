@@ -1,16 +1,21 @@
 // velvetron-render: an offline host. Loads the plug-in, applies a saved state, a preset and
 // parameter settings, and renders a sound file through it block by block.
+#include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "tools/parameter_values.h"
 #include "tools/plugin_instance.h"
 #include "tools/plugin_search.h"
+#include "tools/preset_slug.h"
 #include "tools/progress_bar.h"
 #include "tools/render_error.h"
 #include "tools/render_options.h"
@@ -82,33 +88,54 @@ bool applySetting(PluginInstance& plugin, int32_t index, const ParameterSetting&
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A preset by its number as listed (1 to the count), its name in any case, or its LV2 name.
 int32_t findPreset(PluginInstance& plugin, const std::string& key) {
     const int32_t count = plugin.numPresets();
-    std::string names;
-    if (!key.empty() && key.find_first_not_of("0123456789") == std::string::npos) {
-        const long number = key.size() < 6 ? std::stol(key) : -1;
-        if (number >= 0 && number < count) return static_cast<int32_t>(number);
+    if (!key.empty() && key.size() < 6 && key.find_first_not_of("0123456789") == std::string::npos) {
+        const long number = std::stol(key);
+        if (number >= 1 && number <= count) return static_cast<int32_t>(number - 1);
     }
-    for (int32_t i = 0; i < count; ++i)
-        if (plugin.presetName(i) == key) return i;
+    std::string names;
     for (int32_t i = 0; i < count; ++i) {
         const std::string name = plugin.presetName(i);
-        if (name.size() == key.size() &&
-            std::equal(name.begin(), name.end(), key.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return i;
-        names += (i > 0 ? ", " : "") + std::to_string(i) + " " + name;
+        if (lowered(name) == lowered(key) || presetSlug(name) == lowered(key)) return i;
+        names += (i > 0 ? ", " : "") + std::to_string(i + 1) + " " + name;
     }
     throw RenderError("unknown preset " + quoted(key) + " (presets: " + names + ")");
 }
 
-// Applies --load-state, --preset and --set in that order; returns what was done, for the report.
-std::string applySettings(PluginInstance& plugin, const ParameterCatalog& catalog,
-                          const RenderOptions& options) {
+float plainValue(PluginInstance& plugin, int32_t index) {
+    const auto entries = stateChunkEntries(plugin.saveState());
+    if (!entries || index >= static_cast<int32_t>(entries->size())) return 0.0f;
+    return (*entries)[static_cast<size_t>(index)].plain;
+}
+
+// The plug-in as set up for a render: loaded, with --load-state, --preset and --set applied in
+// that order; `done` says what was done, for the report, and `changed` the values that did not
+// land as given.
+struct Setup {
+    std::unique_ptr<PluginInstance> plugin;
+    std::unique_ptr<ParameterCatalog> catalog;
     std::string done;
-    auto note = [&done](const std::string& what) { done += (done.empty() ? "" : "; ") + what; };
+    std::vector<std::string> changed;
+};
+
+Setup setUp(const RenderOptions& options) {
+    Setup setup;
+    setup.plugin = std::make_unique<PluginInstance>(
+        options.plugin.empty() ? findPlugin(pluginSearchOfThisProcess(kLibraryName)) : options.plugin);
+    PluginInstance& plugin = *setup.plugin;
+    setup.catalog = std::make_unique<ParameterCatalog>(plugin);
+    const ParameterCatalog& catalog = *setup.catalog;
+    auto note = [&setup](const std::string& what) {
+        setup.done += (setup.done.empty() ? "" : "; ") + what;
+    };
     if (!options.loadState.empty()) {
         const std::vector<uint8_t> state = readWholeFile(options.loadState);
         const std::string problem = stateProblem(state, plugin.saveState());
@@ -122,22 +149,49 @@ std::string applySettings(PluginInstance& plugin, const ParameterCatalog& catalo
     if (options.preset) {
         const int32_t index = findPreset(plugin, *options.preset);
         plugin.selectPreset(index);
-        note("preset " + std::to_string(index) + " \"" + plugin.presetName(index) + "\"");
+        note("preset " + std::to_string(index + 1) + " \"" + plugin.presetName(index) + "\"");
     }
     for (const auto& [key, value] : options.settings) {
         const auto index = catalog.find(key);
         if (!index)
             throw RenderError("unknown parameter " + quoted(key) + " (parameters: " +
                               catalog.keys() + ")");
+        const ParameterEntry& entry = catalog.entries()[static_cast<size_t>(*index)];
+        if (entry.readout)
+            throw RenderError("cannot set " + key + ": " + entry.name +
+                              " is a readout, measured by the plug-in while it plays");
         const ParameterValues values = readParameterValues(plugin, *index);
         const auto setting = interpretValue(values, value);
         if (!setting || !applySetting(plugin, *index, *setting))
-            throw RenderError("refused " + key + "=" + value + ": " +
-                              catalog.entries()[static_cast<size_t>(*index)].name + " takes " +
+            throw RenderError("refused " + key + "=" + value + ": " + entry.name + " takes " +
                               values.accepted());
-        note(key + " = " + plugin.parameterDisplay(*index));
+        const std::string shown = plugin.parameterDisplay(*index);
+        note(key + " = " + shown);
+        if (!setting->normalised) {
+            // A value between a control's steps, or in a gap of its range, lands elsewhere.
+            const float wanted = std::strtof(setting->plainText.c_str(), nullptr);
+            const float got = plainValue(plugin, *index);
+            const double span = std::abs(values.plainHighest - values.plainLowest);
+            char* numberEnd = nullptr;
+            std::strtod(shown.c_str(), &numberEnd);
+            bool shownAsWord = numberEnd == shown.c_str();
+            // The end of the range a word stands for ("Off" for a De-Ess of 0) is that word.
+            for (const auto& [word, atHighest] : values.endWords)
+                if (lowered(word) == lowered(shown) &&
+                    wanted == static_cast<float>(atHighest ? values.plainHighest : values.plainLowest))
+                    shownAsWord = false;
+            if (shownAsWord || std::abs(got - wanted) > 1e-6 * std::max(span, 1.0)) {
+                std::string unit = plugin.parameterLabel(*index);
+                setup.changed.push_back(key + "=" + value + " became " + shown +
+                                        (unit.empty() || shown.find(unit) != std::string::npos
+                                             ? ""
+                                             : " " + unit) +
+                                        " (" + entry.name + " shows and plays it so)");
+            }
+        }
     }
-    return done.empty() ? "plug-in defaults" : done;
+    if (setup.done.empty()) setup.done = "plug-in defaults";
+    return setup;
 }
 
 std::string describeInput(const AudioReader& input) {
@@ -149,67 +203,237 @@ std::string describeInput(const AudioReader& input) {
            ", " + std::to_string(input.sampleRate()) + " Hz, " + length;
 }
 
+// An unnamed scratch file, gone when closed: what standard input is copied into (libsndfile
+// reads most formats only from a file it can seek in) and what standard output is written
+// from (a header is completed only once the length is known).
+class ScratchFile {
+public:
+    ScratchFile() : file(std::tmpfile()) {
+        if (file == nullptr)
+            throw RenderError(std::string("cannot make a scratch file: ") + std::strerror(errno));
+    }
+    ~ScratchFile() { std::fclose(file); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    int descriptor() const { return fileno(file); }
+    // A name that opens the same file anew.
+    std::string path() const { return "/dev/fd/" + std::to_string(descriptor()); }
+
+    void copyFrom(int from, const std::string& what) { copy(from, descriptor(), what); }
+    void copyTo(int to, const std::string& what) {
+        if (lseek(descriptor(), 0, SEEK_SET) != 0)
+            throw RenderError("cannot write " + what + ": " + std::strerror(errno));
+        copy(descriptor(), to, what);
+    }
+
+private:
+    static void copy(int from, int to, const std::string& what) {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t got = read(from, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw RenderError("cannot read " + what + ": " + std::strerror(errno));
+            if (got == 0) return;
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put = write(to, buffer.data() + done, static_cast<size_t>(got - done));
+                if (put < 0 && errno == EINTR) continue;
+                if (put <= 0) throw RenderError("cannot write " + what + ": " + std::strerror(errno));
+                done += put;
+            }
+        }
+    }
+    FILE* file;
+};
+
+constexpr const char* kStandardInput = "standard input";
+constexpr const char* kStandardOutput = "standard output";
+
+struct Job {
+    std::string input;
+    std::string output;
+};
+
+// The output of a batch: the input's name in the folder, with the extension of --format or its
+// own.
+std::string outputInFolder(const RenderOptions& options, const std::string& input) {
+    const auto slash = input.find_last_of('/');
+    std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+    if (!options.format.empty()) {
+        const auto dot = name.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) name.resize(dot);
+        name += "." + lowered(options.format);
+    }
+    return options.outputDir + (options.outputDir.back() == '/' ? "" : "/") + name;
+}
+
+void makeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            throw RenderError("cannot make the folder " + part + ": " + std::strerror(errno));
+        if (slash == std::string::npos) break;
+    }
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw RenderError("cannot render into " + path + ": it is not a folder");
+}
+
+struct Rendered {
+    int64_t frames = 0;
+    std::string report;
+};
+
+Rendered renderOne(const RenderOptions& options, PluginInstance& plugin, const Job& job,
+                   ProgressBar& progress) {
+    const bool fromPipe = job.input == "-";
+    const bool toPipe = job.output == "-";
+    const std::string inputName = fromPipe ? kStandardInput : job.input;
+    const std::string outputName = toPipe ? kStandardOutput : job.output;
+    std::unique_ptr<ScratchFile> inputCopy;
+    if (fromPipe) {
+        inputCopy = std::make_unique<ScratchFile>();
+        inputCopy->copyFrom(STDIN_FILENO, kStandardInput);
+    }
+    AudioReader input(fromPipe ? inputCopy->path() : job.input, inputName);
+    const int channels = input.channels() == 1 && !options.stereo ? 1 : 2;
+    if (!toPipe) refuseDirectory(job.output);
+    const int format = outputFormatFor(toPipe ? "-" : job.output, input.format(), channels,
+                                       input.sampleRate(),
+                                       toPipe && options.format.empty() ? "wav" : options.format);
+    if (!fromPipe && !toPipe) refuseToOverwrite(job.input, job.output, "output");
+    const auto existing = options.force ? OutputFile::Existing::Replace : OutputFile::Existing::Refuse;
+    std::unique_ptr<OutputFile> file;
+    std::unique_ptr<ScratchFile> outputCopy;
+    if (toPipe) outputCopy = std::make_unique<ScratchFile>();
+    else file = std::make_unique<OutputFile>(job.output, existing);
+
+    AudioWriter writer(toPipe ? outputCopy->descriptor() : file->descriptor(), outputName, format,
+                       channels, input.sampleRate());
+    const RenderSettings render{options.blockSize, options.latencyCompensation, channels};
+    const int64_t frames = renderThrough(plugin, input, writer, render, progress);
+    writer.finish();
+    if (toPipe) outputCopy->copyTo(STDOUT_FILENO, kStandardOutput);
+    else file->commit();
+    if (input.promisedFrames() > frames || !input.readProblem().empty())
+        std::fprintf(stderr, "%s: warning: %s\n", kProgram,
+                     describeShortfall(inputName, input.promisedFrames(), frames,
+                                       input.sampleRate(), input.readProblem())
+                         .c_str());
+    Rendered done{frames, {}};
+    done.report = "rendered: " + inputName + " (" + describeInput(input) + ")\n      to: " +
+                  outputName + " (" + describeFormat(format) + ", " +
+                  (channels == 1 ? "mono" : "stereo") + ", " + std::to_string(frames) +
+                  " frames, block size " + std::to_string(options.blockSize) + ", " +
+                  (options.latencyCompensation
+                       ? "latency of " + std::to_string(plugin.latency()) + " samples compensated"
+                       : "latency kept") +
+                  ")";
+    return done;
+}
+
+// Frames and sample rate of a file as its header says, for the progress display; nothing known
+// for standard input or a file that cannot be read.
+SF_INFO headerOf(const std::string& path) {
+    SF_INFO info{};
+    if (path == "-") return info;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return SF_INFO{};
+    sf_close(file);
+    if (!info.seekable) info.frames = 0;
+    return info;
+}
+
 int run(const RenderOptions& options) {
-    auto say = [&options](const std::string& line) {
-        if (!options.quiet) std::printf("%s\n", line.c_str());
+    // With the audio on standard output, the report goes to standard error.
+    FILE* const reportTo = options.output == "-" ? stderr : stdout;
+    auto say = [&options, reportTo](const std::string& line) {
+        if (!options.quiet) std::fprintf(reportTo, "%s\n", line.c_str());
     };
-    PluginInstance plugin(options.plugin.empty()
-                              ? findPlugin(pluginSearchOfThisProcess(kLibraryName))
-                              : options.plugin);
-    const ParameterCatalog catalog(plugin);
-    const std::string settings = applySettings(plugin, catalog, options);
+    Setup setup = setUp(options);
+    PluginInstance& plugin = *setup.plugin;
+    for (const auto& change : setup.changed)
+        std::fprintf(stderr, "%s: note: %s\n", kProgram, change.c_str());
 
     if (options.list) {
-        std::printf("%s", listParametersAndPresets(plugin, catalog).c_str());
-        if (options.input.empty() && options.saveState.empty()) return 0;
-        std::printf("\n");
+        std::fprintf(reportTo, "%s", listParametersAndPresets(plugin, *setup.catalog).c_str());
+        if (options.inputs.empty() && options.saveState.empty()) return 0;
+        std::fprintf(reportTo, "\n");
     }
-
-    std::unique_ptr<AudioReader> input;
-    int outputFormat = 0;
-    if (!options.input.empty()) {
-        input = std::make_unique<AudioReader>(options.input);
-        refuseDirectory(options.output);
-        outputFormat = outputFormatFor(options.output, input->format(), 2, input->sampleRate());
-        refuseToOverwrite(options.input, options.output, "output");
-    }
-    if (!options.saveState.empty() && !options.input.empty())
-        refuseToOverwrite(options.input, options.saveState, "state");
+    const auto existing = options.force ? OutputFile::Existing::Replace : OutputFile::Existing::Refuse;
+    for (const auto& input : options.inputs)
+        if (!options.saveState.empty() && input != "-")
+            refuseToOverwrite(input, options.saveState, "state");
+    if (!options.saveState.empty()) checkReplaceable(options.saveState, existing);
     // The state as set up, before any audio moves the meters.
     const std::vector<uint8_t> state =
         options.saveState.empty() ? std::vector<uint8_t>{} : plugin.saveState();
 
-    say("plug-in: " + describePlugin(plugin));
-    say("settings: " + settings);
-
-    if (input) {
-        OutputFile file(options.output);
-        AudioWriter writer(file.descriptor(), options.output, outputFormat, 2,
-                           input->sampleRate());
-        ProgressBar progress(input->frames(), input->sampleRate(), !options.quiet);
-        const RenderSettings render{options.blockSize, options.latencyCompensation};
-        const int64_t frames = renderThrough(plugin, *input, writer, render, progress);
-        writer.finish();
-        if (!options.saveState.empty()) writeWholeFile(options.saveState, state.data(), state.size());
-        file.commit();
-        if (input->promisedFrames() > frames || !input->readProblem().empty())
-            std::fprintf(stderr, "%s: warning: %s\n", kProgram,
-                         describeShortfall(options.input, input->promisedFrames(), frames,
-                                           input->sampleRate(), input->readProblem())
-                             .c_str());
-        say("rendered: " + options.input + " (" + describeInput(*input) + ")");
-        say("      to: " + options.output + " (" + describeFormat(outputFormat) + ", stereo, " +
-            std::to_string(frames) + " frames, block size " + std::to_string(options.blockSize) +
-            ", " +
-            (options.latencyCompensation
-                 ? "latency of " + std::to_string(plugin.latency()) + " samples compensated"
-                 : "latency kept") +
-            ")");
-    } else if (!options.saveState.empty()) {
-        writeWholeFile(options.saveState, state.data(), state.size());
+    // A file that will not be replaced is said before any work.
+    if (options.outputDir.empty() && !options.inputs.empty() && options.output != "-") {
+        refuseDirectory(options.output);
+        if (options.inputs[0] != "-") refuseToOverwrite(options.inputs[0], options.output, "output");
+        checkReplaceable(options.output, existing);
     }
-    if (!options.saveState.empty())
+    say("plug-in: " + describePlugin(plugin));
+    say("settings: " + setup.done);
+
+    std::vector<Job> jobs;
+    if (options.outputDir.empty()) {
+        if (!options.inputs.empty()) jobs.push_back({options.inputs[0], options.output});
+    } else {
+        makeFolders(options.outputDir);
+        for (const auto& input : options.inputs) jobs.push_back({input, outputInFolder(options, input)});
+    }
+    const bool batch = !options.outputDir.empty();
+    // One progress display for all the files; its speed is reckoned at the first one's rate.
+    int64_t total = 0;
+    int rate = 0;
+    for (const auto& job : jobs) {
+        const SF_INFO header = headerOf(job.input);
+        total += header.frames;
+        if (rate == 0) rate = header.samplerate;
+    }
+    ProgressBar progress(total > 0 ? total : -1, rate, !options.quiet);
+    std::vector<std::string> failures;
+    std::set<std::string> written;
+    for (const auto& job : jobs) {
+        try {
+            // Two inputs of the same name would land on one output.
+            if (batch && !written.insert(followLinks(job.output)).second)
+                throw RenderError("not rendering " + job.input + ": " + job.output +
+                                  " is the output of an earlier file of this batch");
+            // Every file starts from the same settings and a clean plug-in.
+            Setup fresh = setUp(options);
+            const Rendered done = renderOne(options, *fresh.plugin, job, progress);
+            progress.nextFile(done.frames);
+            if (!batch) {
+                progress.finish();
+                say(done.report);
+            }
+        } catch (const std::exception& e) {
+            if (!batch) throw;
+            progress.finish();
+            std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+            failures.push_back(job.input);
+        }
+    }
+    if (!options.saveState.empty()) {
+        writeWholeFile(options.saveState, state.data(), state.size(), existing);
         say("state: " + options.saveState + " (" + std::to_string(state.size()) + " bytes)");
+    }
+    progress.finish();
+    if (batch) {
+        const size_t rendered = jobs.size() - failures.size();
+        std::string summary = "rendered " + std::to_string(rendered) + " of " +
+                              std::to_string(jobs.size()) + " files into " + options.outputDir;
+        if (!failures.empty()) {
+            summary += "; failed: ";
+            for (size_t i = 0; i < failures.size(); ++i) summary += (i ? ", " : "") + failures[i];
+            std::fprintf(stderr, "%s: %s\n", kProgram, summary.c_str());
+            return 1;
+        }
+        say(summary);
+    }
     return 0;
 }
 

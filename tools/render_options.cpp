@@ -4,30 +4,48 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tools/audio_file.h"
+
 const char* const kRenderVersion = VELVETRON_VERSION;
 
 const char* const kRenderUsage =
     "velvetron-render " VELVETRON_VERSION R"(, the offline host of the Velvetron plug-in
 
 Usage: velvetron-render [OPTIONS] INPUT OUTPUT
+       velvetron-render [OPTIONS] -o DIR INPUT...
        velvetron-render [OPTIONS] --list
        velvetron-render [OPTIONS] --save-state FILE
 
-Renders a sound file through the Velvetron VST 2.4 plug-in, driving it as a host does.
-INPUT is any file libsndfile reads (WAV, FLAC, AIFF, ...), mono or stereo; a mono file is fed to
-both channels. OUTPUT is stereo, in the format of its extension (.wav, .flac, .aiff) and the input's
-sample encoding where that format has it (else 24-bit PCM). OUTPUT is written only when complete
-and never replaces INPUT.
+Renders sound files through the Velvetron VST 2.4 plug-in, driving it as a host does.
+INPUT is any file libsndfile reads (WAV, FLAC, AIFF, ...), mono or stereo. A mono input gives a
+mono output: the stereo plug-in's left output with the file on both inputs, as the "Velvetron
+Mono" LV2 plug-in does (--stereo gives both channels). OUTPUT is in the format of --format, else
+of its extension (.wav, .flac, .aiff), with the input's sample encoding where that format has it
+(else 24-bit PCM). "-" reads standard input or writes standard output (WAV unless --format says).
+OUTPUT is written only when complete, never replaces INPUT, and replaces an existing file only
+with --force (never a read-only one); a symbolic link is written through to its file.
+
+Several inputs need -o DIR: each is rendered into DIR under its own name, with the extension of
+--format or its own. A file that fails is reported and the others are still rendered; the exit
+status then is 1.
 
 Options:
-  --preset NAME|NUMBER   select a factory preset (see --list)
+  -o, --output-dir DIR   render every INPUT into the folder DIR (made if missing)
+  --format FORMAT        output format: wav, flac or aiff
+  -f, --force, -y        replace existing output files (read-only ones are still refused)
+  --stereo               two output channels also for a mono input
+  --preset NAME|NUMBER   select a factory preset by its name, its LV2 name (vocal-gold) or its
+                         number as --list shows it (1 to 6)
   --set ID=VALUE         set a parameter to a value as --list shows it, in its own units and
                          words, any case: drive=12, output=-3dB, glow=50, engine=beauty,
                          flair=on, deess=off; a choice also by its index (engine=0)
-                         (repeatable; applied after --load-state and --preset, in order)
+                         (repeatable; applied after --load-state and --preset, in order;
+                         a value the parameter cannot take as given is reported with the
+                         value it became; readouts such as glow and vu cannot be set)
   --load-state FILE      restore a saved plug-in state first
   --save-state FILE      save the plug-in state after the settings above
-  --list                 list the parameters with their ranges and values, and the presets
+  --list                 list the parameters with their ranges and values, the readouts and
+                         the presets
   --block-size N         frames per processing block (1 to 65536, default 512)
   --no-latency-compensation
                          keep the plug-in's delay (by default it is trimmed from the start and
@@ -89,7 +107,20 @@ RenderOptions parseRenderOptions(int argc, char** argv) {
         auto noValue = [&] {
             if (inlineValue) throw UsageError(name + " takes no value");
         };
-        if (name == "--preset") {
+        if (name == "-o" || name == "--output-dir") {
+            options.outputDir = value();
+            if (options.outputDir.empty()) throw UsageError(name + " needs a folder");
+        } else if (name == "--format") {
+            options.format = value();
+            if (!knownOutputFormat(options.format))
+                throw UsageError("--format takes wav, flac or aiff, not '" + options.format + "'");
+        } else if (name == "-f" || name == "--force" || name == "-y" || name == "--yes") {
+            noValue();
+            options.force = true;
+        } else if (name == "--stereo") {
+            noValue();
+            options.stereo = true;
+        } else if (name == "--preset") {
             options.preset = value();
         } else if (name == "--set") {
             const std::string setting = value();
@@ -125,15 +156,25 @@ RenderOptions parseRenderOptions(int argc, char** argv) {
         }
     }
     if (options.help || options.version) return options;
-    if (positional.size() == 2) {
-        options.input = positional[0];
+    if (!options.outputDir.empty()) {
+        if (positional.empty()) throw UsageError("give the files to render into " + options.outputDir);
+        options.inputs = positional;
+    } else if (positional.size() == 2) {
+        options.inputs = {positional[0]};
         options.output = positional[1];
     } else if (positional.size() == 1) {
-        throw UsageError("give both INPUT and OUTPUT");
+        throw UsageError("give both INPUT and OUTPUT (or -o DIR to render into a folder)");
     } else if (positional.size() > 2) {
-        throw UsageError("too many files: give INPUT and OUTPUT");
+        // The last name is not taken as the output: with a shell's *.wav it is a recording.
+        throw UsageError("several inputs need -o DIR, the folder to render them into");
     } else if (!options.list && options.saveState.empty()) {
-        throw UsageError("nothing to do: give INPUT and OUTPUT, --list or --save-state FILE");
+        throw UsageError("nothing to do: give INPUT and OUTPUT, -o DIR INPUT..., --list or "
+                         "--save-state FILE");
     }
+    if (!options.outputDir.empty())
+        for (const auto& input : options.inputs)
+            if (input == "-")
+                throw UsageError("standard input (-) has no name to keep in a folder: give "
+                                 "- OUTPUT");
     return options;
 }

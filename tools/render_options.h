@@ -26,8 +26,12 @@ struct RenderOptions {
     bool quiet = false;
     bool help = false;
     bool version = false;
-    std::string input;
-    std::string output;
+    bool force = false;   // replace existing output files (never read-only ones)
+    bool stereo = false;  // two output channels also for a mono input
+    std::string format;   // wav, flac, aiff; empty: from the output's extension
+    std::string outputDir;  // -o DIR: every input rendered into DIR under its own name
+    std::vector<std::string> inputs;  // "-" is standard input
+    std::string output;   // without -o: the one output; "-" is standard output
 };
 
 // Throws UsageError.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -191,10 +192,12 @@ struct PassCase {
     int channels;
     int rate;
     int blockSize;
+    bool stereo;  // --stereo: a mono input gives two channels
 };
 
 void PrintTo(const PassCase& c, std::ostream* os) {
-    *os << c.file << ", " << c.channels << " channels, " << c.rate << " Hz, block " << c.blockSize;
+    *os << c.file << ", " << c.channels << " channels, " << c.rate << " Hz, block " << c.blockSize
+        << (c.stereo ? ", --stereo" : "");
 }
 
 class PowerOffRender : public ::testing::TestWithParam<PassCase> {};
@@ -205,38 +208,58 @@ TEST_P(PowerOffRender, OutputIsTheInputWhenLatencyIsCompensated) {
     const Audio input = testSignal(c.channels, c.rate, c.format, 12345);
     writeAudio(scratch / c.file, input);
     const std::string output = scratch / (std::string("out-") + c.file);
-    const RenderRun run = render({"--set", "power=0", "--block-size", std::to_string(c.blockSize),
-                                     scratch / c.file, output});
+    std::vector<std::string> args{"--set", "power=0", "--block-size", std::to_string(c.blockSize),
+                                  scratch / c.file, output};
+    if (c.stereo) args.insert(args.begin(), "--stereo");
+    const RenderRun run = render(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio rendered = readAudio(output);
-    ASSERT_EQ(rendered.channels, 2);
+    // Mono stays mono (the stereo plug-in's left output), unless --stereo asks for two.
+    const int channels = c.stereo ? 2 : c.channels;
+    ASSERT_EQ(rendered.channels, channels);
     EXPECT_EQ(rendered.rate, c.rate);
-    // Same container and sample encoding as the input; float WAV in the extensible header.
-    const int expected = c.format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)
-                             ? SF_FORMAT_WAVEX | SF_FORMAT_FLOAT
-                             : c.format;
-    EXPECT_EQ(rendered.format, expected);
+    // Same container and sample encoding as the input (float WAV with the plain float tag).
+    EXPECT_EQ(rendered.format, c.format);
     ASSERT_EQ(rendered.frames(), input.frames());
     size_t mismatches = 0;
     for (size_t i = 0; i < input.frames(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            mismatches += rendered.samples[2 * i + ch] !=
+        for (int ch = 0; ch < channels; ++ch)
+            mismatches += rendered.samples[channels * i + ch] !=
                           input.samples[i * c.channels + (c.channels == 2 ? ch : 0)];
     EXPECT_EQ(mismatches, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FormatsAndBlocks, PowerOffRender,
-    ::testing::Values(PassCase{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 512},
-                      PassCase{"mono.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 64},
-                      PassCase{"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 96000, 1},
-                      PassCase{"pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, 31},
-                      PassCase{"pcm24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 8000, 4096}),
+    ::testing::Values(PassCase{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 512, false},
+                      PassCase{"mono.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 64, false},
+                      PassCase{"mono2.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 64, true},
+                      PassCase{"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 96000, 1, false},
+                      PassCase{"pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, 31, false},
+                      PassCase{"pcm24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 8000, 4096, false}),
     [](const auto& info) {
         std::string name = info.param.file;
         name[name.find('.')] = '_';
         return name + "_block" + std::to_string(info.param.blockSize);
     });
+
+// The mono output is the stereo plug-in's left output with the file on both inputs, as the
+// mono LV2 plug-in gives it.
+TEST(RenderProcessing, MonoOutputIsTheLeftOfTheStereoRender) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 9000));
+    ASSERT_EQ(render({"--preset", "Vocal Gold", scratch / "in.wav", scratch / "mono.wav"}).status, 0);
+    ASSERT_EQ(render({"--preset", "Vocal Gold", "--stereo", scratch / "in.wav", scratch / "two.wav"})
+                  .status,
+              0);
+    const Audio mono = readAudio(scratch / "mono.wav"), two = readAudio(scratch / "two.wav");
+    ASSERT_EQ(mono.channels, 1);
+    ASSERT_EQ(two.channels, 2);
+    ASSERT_EQ(mono.frames(), two.frames());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < mono.frames(); ++i) mismatches += mono.samples[i] != two.samples[2 * i];
+    EXPECT_EQ(mismatches, 0u);
+}
 
 TEST(RenderLatency, WithoutCompensationTheOutputIsDelayedBy31Samples) {
     ScratchDirectory scratch;
@@ -293,11 +316,15 @@ TEST(RenderSettings, PresetThenSetsReachThePluginAndItsSavedState) {
     EXPECT_NE(list.out.find("Beast, Beauty"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("Meltdown"), std::string::npos) << list.out;
 
-    // A preset by number, and a setting after it, reach the plug-in the same way.
-    const RenderRun byNumber = render({"--preset", "5", "--set", "output=-12", "--list"});
-    ASSERT_EQ(byNumber.status, 0) << byNumber.err;
-    EXPECT_NE(byNumber.out.find("+30.0 dB"), std::string::npos) << byNumber.out;
-    EXPECT_NE(byNumber.out.find("-12.0 dB"), std::string::npos) << byNumber.out;
+    // A preset by number as listed (1 to 6) or by its LV2 name, and a setting after it, reach
+    // the plug-in the same way.
+    for (const char* key : {"6", "meltdown"}) {
+        const RenderRun byNumber = render({"--preset", key, "--set", "output=-12", "--list"});
+        ASSERT_EQ(byNumber.status, 0) << key << ": " << byNumber.err;
+        EXPECT_NE(byNumber.out.find("+30.0 dB"), std::string::npos) << key << ": " << byNumber.out;
+        EXPECT_NE(byNumber.out.find("-12.0 dB"), std::string::npos) << key << ": " << byNumber.out;
+    }
+    EXPECT_NE(list.out.find("  6  Meltdown"), std::string::npos) << list.out;
 }
 
 TEST(RenderSettings, ASavedStateRendersLikeTheSettingsItCameFrom) {
@@ -323,6 +350,7 @@ struct ValueCase {
     const char* setting;  // as a person types it
     const char* id;
     float plain;          // what the plug-in stores
+    const char* note = nullptr;  // what it says when the value is not taken as given
 };
 
 void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.setting << " from " << c.preset; }
@@ -336,6 +364,8 @@ TEST_P(AcceptedValue, ReachesThePluginInItsOwnUnits) {
                                   scratch / "s.state"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FLOAT_EQ(chunkPlainValue(readText(scratch / "s.state"), c.id), c.plain);
+    if (c.note) EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    else EXPECT_EQ(run.err, "");
 }
 
 // "Vocal Gold" has Flair on, De-Ess 4, Power on and the Beauty engine; "Clean Warmth" has Flair
@@ -350,14 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"Vocal Gold", "flair=off", "flair", 0.0f},
                       ValueCase{"Clean Warmth", "flair=1", "flair", 1.0f},
                       ValueCase{"Vocal Gold", "deess=Off", "deess", 0.0f},
+                      ValueCase{"Vocal Gold", "deess=0", "deess", 0.0f},
                       ValueCase{"Vocal Gold", "deess=7.5", "deess", 7.5f},
                       ValueCase{"Vocal Gold", "power=off", "power", 0.0f},
-                      ValueCase{"Vocal Gold", "glow=50", "glow", 0.5f},
-                      ValueCase{"Vocal Gold", "glow=25 %", "glow", 0.25f},
+                      ValueCase{"Vocal Gold", "deess=0.05", "deess", 0.05f, "deess=0.05 became Off"},
                       ValueCase{"Vocal Gold", "output=-3dB", "output", -3.0f},
                       ValueCase{"Vocal Gold", "output=+2.5 dB", "output", 2.5f},
-                      ValueCase{"Vocal Gold", "drive=30", "drive", 30.0f},
-                      ValueCase{"Vocal Gold", "vu=-3 vu", "vu", -3.0f}),
+                      ValueCase{"Vocal Gold", "drive=30", "drive", 30.0f}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // ---- Bad input: a one-line error, a non-zero exit, nothing written ------------------------
@@ -404,11 +433,14 @@ TEST_P(BadRender, FailsWithOneLineAndWritesNothing) {
 
 const BadCase kBadCases[] = {
     {"unknown preset", {"--preset", "Nope", "@in.wav", "@out.wav"}, "unknown preset 'Nope'"},
-    {"preset number out of range", {"--preset", "6", "@in.wav", "@out.wav"}, "unknown preset '6'"},
+    {"preset number past the last", {"--preset", "7", "@in.wav", "@out.wav"}, "unknown preset '7'"},
+    {"preset numbers start at 1", {"--preset", "0", "@in.wav", "@out.wav"}, "1 Clean Warmth"},
+    {"readout glow", {"--set", "glow=50", "@in.wav", "@out.wav"}, "Tube Glow is a readout"},
+    {"readout vu", {"--set", "vu=0", "@in.wav", "@out.wav"}, "VU is a readout"},
     {"unknown parameter", {"--set", "wobble=1", "@in.wav", "@out.wav"}, "unknown parameter 'wobble'"},
     {"value not a number", {"--set", "drive=loud", "@in.wav", "@out.wav"}, "Drive takes a number from 0 to 30 dB"},
     {"value out of range", {"--set", "output=7", "@in.wav", "@out.wav"}, "Output takes a number from -24 to 6 dB"},
-    {"value in another unit", {"--set", "glow=5dB", "@in.wav", "@out.wav"}, "Tube Glow takes a number from 0 to 100 %"},
+    {"value in another unit", {"--set", "drive=5%", "@in.wav", "@out.wav"}, "Drive takes a number from 0 to 30 dB"},
     {"word a number takes", {"--set", "deess=on", "@in.wav", "@out.wav"}, "De-Ess takes a number from 0 to 10 or Off"},
     {"choice that does not exist", {"--set", "engine=hybrid", "@in.wav", "@out.wav"}, "Engine takes Beast, Beauty (or 0, 1)"},
     {"choice index past the last", {"--set", "engine=2", "@in.wav", "@out.wav"}, "refused engine=2"},
@@ -436,6 +468,11 @@ const BadCase kBadCases[] = {
     {"block size zero", {"--block-size", "0", "@in.wav", "@out.wav"}, "--block-size"},
     {"unknown option", {"--louder", "@in.wav", "@out.wav"}, "unknown option --louder"},
     {"output missing", {"@in.wav"}, "give both INPUT and OUTPUT"},
+    {"AIFF-C asked for", {"@in.wav", "@out.aifc"}, "AIFF-C is not written"},
+    {"unknown --format", {"--format", "mp3", "@in.wav", "-"}, "--format takes wav, flac or aiff"},
+    {"several inputs without a folder", {"@in.wav", "@in.wav", "@out.wav"}, "several inputs need -o DIR"},
+    {"existing output without --force", {"@in.wav", "@text.wav"}, "not replacing"},
+    {"standard input into a folder", {"-o", "@folder", "-"}, "standard input (-) has no name"},
 };
 
 std::string caseName(const char* text) {
@@ -446,6 +483,178 @@ std::string caseName(const char* text) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadRender, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return caseName(info.param.what); });
+
+// ---- Existing files, links, folders of files, pipes and leftovers ---------------------------
+
+// A scratch directory as a user's folder: two recordings, a text file, a read-only render, a
+// link to a file yet to be made, and the leftovers of a killed render.
+struct Folder {
+    ScratchDirectory scratch;
+    std::string take1, take2, readOnly;
+    pid_t deadWriter = 0;
+    Folder() {
+        writeAudio(scratch / "take1.wav", testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3000));
+        writeAudio(scratch / "take2.wav", testSignal(1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2000));
+        writeAudio(scratch / "take3.flac", testSignal(2, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1000));
+        std::ofstream(scratch / "notes.wav") << "not a sound file\n";
+        writeAudio(scratch / "kept.wav", testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 500));
+        chmod((scratch / "kept.wav").c_str(), 0444);
+        symlink("real.wav", (scratch / "link.wav").c_str());
+        // A process that has ended: its pid names a partial file no one writes any more.
+        deadWriter = fork();
+        if (deadWriter == 0) _exit(0);
+        waitpid(deadWriter, nullptr, 0);
+        std::ofstream(scratch / (".new.wav.partial-" + std::to_string(deadWriter) + "-Ab12Cd")) << "x";
+        std::ofstream(scratch / (".new.wav.partial-" + std::to_string(getpid()) + "-Ef34Gh")) << "x";
+        take1 = readText(scratch / "take1.wav");
+        take2 = readText(scratch / "take2.wav");
+        readOnly = readText(scratch / "kept.wav");
+    }
+};
+
+struct FileCase {
+    const char* what;
+    std::vector<std::string> args;  // "@name" is a file in the folder
+    std::string shellPrefix;        // run first in the shell that starts the renderer ("@" too)
+    int status;
+    const char* message;            // part of standard error; "" for nothing there
+    void (*check)(const Folder&, const RenderRun&);
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.what; }
+
+class FileHandling : public ::testing::TestWithParam<FileCase> {};
+
+std::string expanded(const std::string& text, const ScratchDirectory& scratch) {
+    std::string out;
+    for (char c : text) out += c == '@' ? scratch.path + "/" : std::string(1, c);
+    return out;
+}
+
+TEST_P(FileHandling, KeepsWhatIsNotAskedFor) {
+    const FileCase c = GetParam();
+    Folder folder;
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(a[0] == '@' ? folder.scratch / a.substr(1) : a);
+    const RenderRun run = render(args, expanded(c.shellPrefix, folder.scratch));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (*c.message == '\0') EXPECT_EQ(run.err, "");
+    else EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // Whatever happens, the recordings stay as they were.
+    EXPECT_EQ(readText(folder.scratch / "take1.wav"), folder.take1);
+    EXPECT_EQ(folder.readOnly, readText(folder.scratch / "kept.wav"));
+    if (c.check) c.check(folder, run);
+}
+
+const FileCase kFileCases[] = {
+    {"two recordings: the second is not replaced",
+     {"@take1.wav", "@take2.wav"}, "", 1, "not replacing",
+     [](const Folder& f, const RenderRun&) {
+         EXPECT_EQ(readText(f.scratch / "take2.wav"), f.take2);
+     }},
+    {"--force replaces an existing file",
+     {"--force", "@take2.wav", "@notes.wav"}, "", 0, "",
+     [](const Folder& f, const RenderRun&) {
+         EXPECT_EQ(readAudio(f.scratch / "notes.wav").frames(), 2000u);
+     }},
+    {"a read-only file is kept even with --force",
+     {"-f", "@take1.wav", "@kept.wav"}, "", 1, "read-only", nullptr},
+    {"a link is written through to its file",
+     {"@take1.wav", "@link.wav"}, "", 0, "",
+     [](const Folder& f, const RenderRun&) {
+         struct stat status {};
+         ASSERT_EQ(lstat((f.scratch / "link.wav").c_str(), &status), 0);
+         EXPECT_TRUE(S_ISLNK(status.st_mode));
+         EXPECT_EQ(readAudio(f.scratch / "real.wav").frames(), 3000u);
+     }},
+    {"a folder of files, one of them bad: the others rendered, the bad one named",
+     {"-o", "@out", "@take1.wav", "@notes.wav", "@take3.flac"}, "", 1, "notes.wav",
+     [](const Folder& f, const RenderRun& run) {
+         EXPECT_EQ(readAudio(f.scratch / "out/take1.wav").frames(), 3000u);
+         EXPECT_EQ(readAudio(f.scratch / "out/take3.flac").frames(), 1000u);
+         EXPECT_NE(run.err.find("rendered 2 of 3 files"), std::string::npos) << run.err;
+     }},
+    {"a folder of files in the format asked for, mono staying mono",
+     {"-o", "@out/flac", "--format", "flac", "@take1.wav", "@take2.wav"}, "", 0, "",
+     [](const Folder& f, const RenderRun& run) {
+         const Audio one = readAudio(f.scratch / "out/flac/take1.flac");
+         const Audio two = readAudio(f.scratch / "out/flac/take2.flac");
+         EXPECT_EQ(one.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+         EXPECT_EQ(one.channels, 2);
+         EXPECT_EQ(two.channels, 1);
+         EXPECT_NE(run.out.find("rendered 2 of 2 files"), std::string::npos) << run.out;
+     }},
+    {"a folder that holds the inputs: nothing replaced",
+     {"-o", "@", "@take1.wav", "@take2.wav"}, "", 1, "rendered 0 of 2", nullptr},
+    {"standard input to standard output, WAV",
+     {"-q", "-", "-"}, "exec <@take1.wav >@piped.wav", 0, "",
+     [](const Folder& f, const RenderRun&) {
+         const Audio piped = readAudio(f.scratch / "piped.wav");
+         EXPECT_EQ(piped.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+         EXPECT_EQ(piped.frames(), 3000u);
+     }},
+    {"standard output in the format asked for, the report on standard error",
+     {"--format", "flac", "@take2.wav", "-"}, "exec >@piped.flac", 0, "settings:",
+     [](const Folder& f, const RenderRun&) {
+         const Audio piped = readAudio(f.scratch / "piped.flac");
+         EXPECT_EQ(piped.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+         EXPECT_EQ(piped.channels, 1);
+         EXPECT_EQ(piped.frames(), 2000u);
+     }},
+    {"the leftover of a killed render is removed, a running one's kept",
+     {"@take1.wav", "@new.wav"}, "", 0, "",
+     [](const Folder& f, const RenderRun&) {
+         const auto files = f.scratch.files();
+         EXPECT_EQ(files.count(".new.wav.partial-" + std::to_string(f.deadWriter) + "-Ab12Cd"), 0u);
+         EXPECT_EQ(files.count(".new.wav.partial-" + std::to_string(getpid()) + "-Ef34Gh"), 1u);
+         EXPECT_EQ(readAudio(f.scratch / "new.wav").frames(), 3000u);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileHandling, ::testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// What ecasound and sox make of a 32-bit float WAV: the same samples, without a warning (the
+// extensible header made ecasound refuse the file and sox warn).
+TEST(RenderFormats, FloatWavReadsBackInSoxAndEcasound) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 7000));
+    ASSERT_EQ(render({"--preset", "Vocal Gold", scratch / "in.wav", scratch / "out.wav"}).status, 0);
+    const Audio rendered = readAudio(scratch / "out.wav");
+    ASSERT_EQ(rendered.frames(), 7000u);
+    struct Reader {
+        const char* program;
+        std::string command;
+        float tolerance;
+    };
+    // sox carries samples as 32-bit integers inside and rounds on the way (within -120 dB);
+    // ecasound passes them as they are.
+    const Reader readers[] = {
+        {"sox", "sox '" + scratch / "out.wav" + "' -t f32 '" + scratch / "sox.raw" + "'", 1e-6f},
+        {"ecasound", "ecasound -q -f:f32_le,2,48000 -i '" + scratch / "out.wav" + "' -o '" +
+                         scratch / "ecasound.raw" + "'", 0.0f},
+    };
+    for (const Reader& reader : readers) {
+        if (std::system((std::string("command -v ") + reader.program + " >/dev/null").c_str()) != 0) {
+            ADD_FAILURE() << reader.program << " is not installed (scripts/test installs it)";
+            continue;
+        }
+        const RenderRun run = runProgram("/bin/sh", {"-c", reader.command}, environ);
+        EXPECT_EQ(run.status, 0) << reader.program << ": " << run.err;
+        EXPECT_EQ(run.err.find("WARN"), std::string::npos) << reader.program << ": " << run.err;
+        EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << reader.program << ": " << run.err;
+        EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << reader.program << ": " << run.out;
+        const std::string raw = readText(scratch / (std::string(reader.program) + ".raw"));
+        ASSERT_EQ(raw.size(), rendered.samples.size() * 4) << reader.program;
+        size_t mismatches = 0;
+        for (size_t i = 0; i < rendered.samples.size(); ++i) {
+            float x;
+            std::memcpy(&x, raw.data() + 4 * i, 4);
+            mismatches += !(std::abs(x - rendered.samples[i]) <= reader.tolerance);
+        }
+        EXPECT_EQ(mismatches, 0u) << reader.program << " read other samples";
+    }
+}
 
 TEST(RenderFailure, AWriteFailureMidwayRemovesThePartialOutput) {
     ScratchDirectory scratch;
