@@ -159,8 +159,9 @@ def draw_transfer_curves(renderer, path, quick):
     axes[0].set_ylabel("output (full scale = 1)")
     figure.suptitle("Transfer curves: output against input for a slow ramp from -1 to +1 "
                     "(Output 0 dB)", fontsize=11)
-    figure.text(0.5, 0.01, "The DC blocker after each engine is undone: on its own it passes a "
-                "slow ramp only as its slope.", ha="center", fontsize=8, color="0.3")
+    figure.text(0.5, 0.01, "Each engine ends in a filter that keeps the signal centred on zero; "
+                "on a ramp this slow it would hide the curve, so its effect is taken out here.",
+                ha="center", fontsize=8, color="0.3")
     figure.tight_layout(rect=(0, 0.03, 1, 1))
     figure.savefig(path, dpi=DPI, metadata={"Software": None})
     plt.close(figure)
@@ -202,7 +203,13 @@ def draw_harmonics(renderer, path, quick):
         axis.legend(loc="upper right", fontsize=8)
     axes[0].set_ylabel("level below the 1 kHz fundamental (dB)")
     figure.suptitle("Harmonics of a 1 kHz sine at -12 dBFS", fontsize=11)
-    finish(figure, path)
+    figure.text(0.5, 0.01, f"Harmonics more than {-floor} dB below the fundamental (below the "
+                "measurement's noise) are left out: no bar.", ha="center", fontsize=8,
+                color="0.3")
+    figure.tight_layout(rect=(0, 0.03, 1, 1))
+    figure.savefig(path, dpi=DPI, metadata={"Software": None})
+    plt.close(figure)
+    print(f"wrote {path}")
 
 
 # ---- Flair -------------------------------------------------------------------------------
@@ -250,26 +257,38 @@ def draw_flair_response(renderer, path, quick):
 
 # ---- De-esser ----------------------------------------------------------------------------
 
-def sibilant_noise(rate, seconds, level_db, generator):
-    """Noise in the band where "s" and "sh" hiss, 4 to 10 kHz, at level_db dBFS RMS."""
-    noise = generator.standard_normal(int(seconds * rate))
-    spectrum = np.fft.rfft(noise)
-    frequency = np.fft.rfftfreq(len(noise), 1.0 / rate)
-    spectrum[(frequency < 4000) | (frequency > 10000)] = 0
-    band = np.fft.irfft(spectrum, len(noise))
-    return band * (10 ** (level_db / 20) / np.sqrt(np.mean(band ** 2)))
+SIBILANT_BAND = (4000, 10000)  # where "s" and "sh" hiss
+HIGH_BAND = (8000, 14000)      # well above the de-esser's split at about 6 kHz
+
+
+def band_only(x, rate, band):
+    """The part of x between the band's edges (an ideal filter, by FFT)."""
+    spectrum = np.fft.rfft(x)
+    frequency = np.fft.rfftfreq(len(x), 1.0 / rate)
+    spectrum[(frequency < band[0]) | (frequency > band[1])] = 0
+    return np.fft.irfft(spectrum, len(x))
+
+
+def sibilant_noise(rate, seconds, level_db, generator, band=SIBILANT_BAND):
+    """Noise in a band (by default the sibilants', 4 to 10 kHz) at level_db dBFS RMS."""
+    noise = band_only(generator.standard_normal(int(seconds * rate)), rate, band)
+    return noise * (10 ** (level_db / 20) / np.sqrt(np.mean(noise ** 2)))
 
 
 def rms_db(x):
     return 10.0 * np.log10(np.mean(np.square(x.astype(np.float64))) + 1e-30)
 
 
-def draw_de_ess_reduction(renderer, path, quick):
+def draw_de_ess_reduction(renderer, path, quick, facts=None):
+    """With facts (a file name), also writes the deepest cuts measured there, in whole dB, for
+    the check that the README says the same: "hiss N" (4-10 kHz) and "high N" (8-14 kHz)."""
     rate = 48000
     amounts = np.linspace(0, 10, 5 if quick else 21)
-    figure, axis = plt.subplots(figsize=(8, 4.6))
-    for level in (-30, -18, -6):
-        noise = sibilant_noise(rate, 1.0, level, np.random.default_rng(11))
+    figure, axis = plt.subplots(figsize=(8, 4.8))
+    deepest = {}
+    cases = [(SIBILANT_BAND, level, "o-") for level in (-30, -18, -6)] + [(HIGH_BAND, -18, "s--")]
+    for band, level, style in cases:
+        noise = sibilant_noise(rate, 1.0, level, np.random.default_rng(11), band)
         reference = None
         reductions = []
         for amount in amounts:
@@ -278,45 +297,72 @@ def draw_de_ess_reduction(renderer, path, quick):
             measured = rms_db(out[rate // 2:])  # after the detector has settled
             reference = measured if reference is None else reference
             reductions.append(measured - reference)
-        axis.plot(amounts, reductions, "o-", label=f"noise at {level} dBFS RMS")
+        name = "hiss" if band == SIBILANT_BAND else "high"
+        deepest[name] = max(deepest.get(name, 0.0), -min(reductions))
+        axis.plot(amounts, reductions, style,
+                  label=f"{band[0] // 1000}-{band[1] // 1000} kHz noise at {level} dBFS RMS")
     axis.set_xlim(0, 10)
     axis.set_xticks(range(0, 11))
     axis.set_xlabel("De-Ess (0 = Off)")
     axis.set_ylabel("output level against De-Ess Off (dB)")
     axis.grid(True, alpha=0.3)
-    axis.legend(loc="lower left")
-    axis.set_title("De-esser: gain reduction on sibilant noise (4-10 kHz band; Beauty engine, "
-                   "Drive 9 dB)", fontsize=11)
+    axis.legend(loc="lower left", fontsize=8)
+    axis.set_title("De-esser: gain reduction on noise in the sibilants' band (4-10 kHz) and above "
+                   "8 kHz\n(Beauty engine, Drive 9 dB; the cut works above about 6 kHz)",
+                   fontsize=10)
     finish(figure, path)
+    if facts:
+        with open(facts, "w") as out:
+            for name, cut in deepest.items():
+                out.write(f"{name} {cut:.0f}\n")
+
+
+def band_level_over_time(signal, rate, band, window_seconds=0.01):
+    """The level (dBFS RMS) of the signal's band in short windows, and the windows' centres."""
+    part = band_only(signal.mean(axis=1).astype(np.float64), rate, band)
+    size = int(window_seconds * rate)
+    count = len(part) // size
+    power = np.mean(part[:count * size].reshape(count, size) ** 2, axis=1)
+    return (np.arange(count) + 0.5) * size / rate, 10.0 * np.log10(power + 1e-14)
 
 
 def draw_de_ess_sibilants(renderer, demo_material, scratch, path):
+    """The sibilants' band over time through "Tame & Glow" with its De-Ess 7 and with De-Ess Off:
+    the rest of the chain is the same in both, so what differs is the de-esser's work, which
+    shows on the "s" and "sh" sounds and nowhere else."""
     dry_path = os.path.join(scratch, "demo-dry.wav")
     subprocess.run([demo_material, dry_path], check=True)
     dry, rate = read_wav(dry_path)
-    wet = renderer.render_file(dry_path, ["@Tame & Glow"])
+    with_de_ess = renderer.render_file(dry_path, ["@Tame & Glow"])
+    without = renderer.render_file(dry_path, ["@Tame & Glow", "deess=off"])
     start, end = int(4.9 * rate), int(8.8 * rate)  # the voice with its "s" and "sh" sounds
-    figure, axes = plt.subplots(2, 1, figsize=(10, 6.4), sharex=True)
-    image = None
-    for axis, signal, title in ((axes[0], dry, "dry"),
-                                (axes[1], wet, 'through "Tame & Glow" (De-Ess 7, Flair on, '
-                                               'Drive 15 dB, Output -3 dB)')):
-        mono = signal[start:end].mean(axis=1).astype(np.float64)
-        # Digital silence between the syllables has no level: it shows as the darkest colour.
-        axis.set_facecolor("black")
-        with np.errstate(divide="ignore"):
-            _, _, _, image = axis.specgram(mono, NFFT=1024, Fs=rate, noverlap=768, cmap="magma",
-                                           vmin=-125, vmax=-35, xextent=(start / rate, end / rate))
-        axis.set_ylim(0, 16000)
-        axis.set_ylabel("frequency (Hz)")
-        axis.set_title(title, fontsize=10)
+    figure, axes = plt.subplots(2, 1, figsize=(10, 6.4), sharex=True,
+                                gridspec_kw={"height_ratios": [3, 2]})
+    levels = {}
+    for name, signal in (("dry", dry), ("off", without), ("on", with_de_ess)):
+        times, level = band_level_over_time(signal[start:end], rate, SIBILANT_BAND)
+        levels[name] = level
+        times = times + start / rate
+    axes[0].plot(times, levels["dry"], color="0.7", linewidth=1, label="dry")
+    axes[0].plot(times, levels["off"], color="tab:blue", linewidth=1.2,
+                 label='"Tame & Glow" with De-Ess Off')
+    axes[0].plot(times, levels["on"], color="tab:orange", linewidth=1.2,
+                 label='"Tame & Glow" (De-Ess 7)')
+    axes[0].set_ylim(-90, max(-10, np.max(levels["off"]) + 5))
+    axes[0].set_ylabel("4-10 kHz level (dBFS)")
+    axes[0].legend(loc="lower right", fontsize=8)
+    axes[0].grid(True, alpha=0.3)
+    # Only where the band is there at all: in the quiet gaps a difference means nothing.
+    audible = levels["off"] > -70
+    cut = np.where(audible, levels["on"] - levels["off"], np.nan)
+    axes[1].plot(times, cut, color="tab:red", linewidth=1.2)
+    axes[1].axhline(0, color="0.5", linewidth=0.5)
+    axes[1].set_ylabel("De-Ess 7 against Off (dB)")
     axes[1].set_xlabel("time in the demo (s)")
-    colourbar = figure.colorbar(image, ax=axes, shrink=0.9)
-    colourbar.set_label("level (dB per Hz)")
-    figure.suptitle('The demo\'s "s" and "sh" sounds before and after "Tame & Glow"', fontsize=11)
-    figure.savefig(path, dpi=DPI, metadata={"Software": None})
-    plt.close(figure)
-    print(f"wrote {path}")
+    axes[1].grid(True, alpha=0.3)
+    figure.suptitle('The demo\'s voice in the sibilants\' band (4-10 kHz), 10 ms windows: the '
+                    '"s" and "sh" sounds are turned down, the rest is left alone', fontsize=11)
+    finish(figure, path)
 
 
 # ---- Cost -------------------------------------------------------------------------------
@@ -325,6 +371,8 @@ BENCH_LABELS = {
     "BeautyDefault": "Beauty, Drive 9 dB\n(defaults)",
     "Beast30dB": "Beast,\nDrive 30 dB",
     "VocalGold": "Vocal Gold\npreset",
+    "FlairOn": "defaults\n+ Flair",
+    "DeEssOn": "defaults\n+ De-Ess 4",
     "PowerOff": "Power off",
     "Asleep": "asleep\n(silence)",
 }
@@ -361,7 +409,9 @@ def draw_cost(bench, scratch, path, quick):
         # cases forcing the baseline kernel set end in "Baseline"; the label names the kernel set.
         base, _, variant = entry.get("run_name", entry["name"]).partition("/")
         setting = base[:-len("Baseline")] if base.endswith("Baseline") else base
-        names.append(BENCH_LABELS.get(setting, setting) + (f"\n{variant}" if variant else ""))
+        if setting not in BENCH_LABELS:
+            raise SystemExit(f"no label for the benchmark {setting}: add one to BENCH_LABELS")
+        names.append(BENCH_LABELS[setting] + (f"\n{variant}" if variant else ""))
         costs.append(entry["per_frame"] * 1e9)  # seconds per frame -> ns
         kernels.append(entry.get("label", "") or "the chain")
     figure, axis = plt.subplots(figsize=(11, 5.2))
@@ -396,6 +446,7 @@ def main():
     parser.add_argument("--bench", required=True, help="velvetron_bench")
     parser.add_argument("--out", required=True, help="folder for the pictures")
     parser.add_argument("--quick", action="store_true", help="fewer points, short benchmark")
+    parser.add_argument("--facts", help="file for the de-esser's deepest measured cuts")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     plt.rcParams.update({"font.size": 9, "axes.titlesize": 10})
@@ -405,7 +456,7 @@ def main():
         draw_transfer_curves(renderer, out("transfer-curves.png"), args.quick)
         draw_harmonics(renderer, out("harmonics.png"), args.quick)
         draw_flair_response(renderer, out("flair-response.png"), args.quick)
-        draw_de_ess_reduction(renderer, out("de-ess-reduction.png"), args.quick)
+        draw_de_ess_reduction(renderer, out("de-ess-reduction.png"), args.quick, args.facts)
         draw_de_ess_sibilants(renderer, args.demo_material, scratch, out("de-ess-sibilants.png"))
         draw_cost(args.bench, scratch, out("cost.png"), args.quick)
     missing = [name for name in PICTURES if not os.path.isfile(os.path.join(args.out, name))]

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 /usr/bin/python3 "$source_dir/tools/draw_pictures.py" --quick --out "$work" --renderer "$renderer" \
-  --demo-material "$demo_material" --bench "$bench" >"$work/log" 2>&1 || {
+  --demo-material "$demo_material" --bench "$bench" --facts "$work/facts" >"$work/log" 2>&1 || {
   cat "$work/log"
   echo "FAIL: draw_pictures.py failed"
   exit 1
@@ -20,4 +20,13 @@ for picture in transfer-curves harmonics flair-response de-ess-reduction de-ess-
     exit 1
   fi
 done
-echo "ok: every picture drawn"
+# The README says how deep the de-esser cuts as the picture measures it.
+read -r _ hiss < <(grep '^hiss ' "$work/facts")
+read -r _ high < <(grep '^high ' "$work/facts")
+for claim in "about $hiss dB on a whole 4-10 kHz hiss" "up to about $high dB above 8 kHz"; do
+  if ! grep -q "$claim" "$source_dir/README.md"; then
+    echo "FAIL: the de-esser picture measures a cut the README does not state: '$claim'"
+    exit 1
+  fi
+done
+echo "ok: every picture drawn, the de-esser's cuts as the README says"
