@@ -360,8 +360,8 @@ def draw_de_ess_sibilants(renderer, demo_material, scratch, path):
     axes[1].set_ylabel("De-Ess 7 against Off (dB)")
     axes[1].set_xlabel("time in the demo (s)")
     axes[1].grid(True, alpha=0.3)
-    figure.suptitle('The demo\'s voice in the sibilants\' band (4-10 kHz), 10 ms windows: the '
-                    '"s" and "sh" sounds are turned down, the rest is left alone', fontsize=11)
+    figure.suptitle('The demo\'s voice in the sibilants\' band (4-10 kHz), in 10 ms windows:\n'
+                    'the "s" and "sh" sounds come down, the rest stays', fontsize=11)
     finish(figure, path)
 
 

@@ -39,7 +39,7 @@ test_packages=(
 )
 
 # install_missing PACKAGE...: installs those not installed yet with apt-get, non-interactively.
-# Prints what it installs unless quiet=1.
+# Prints what it installs unless quiet=1, and apt's output when it fails.
 install_missing() {
   local missing=() p
   for p in "$@"; do
@@ -48,6 +48,13 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   [ "${quiet:-0}" = 1 ] || echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq </dev/null >/dev/null &&
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+  # apt's chatter is shown only when it fails.
+  local log status=0
+  log=$(mktemp)
+  { apt-get update -qq &&
+      apt-get install -y -qq --no-install-recommends "${missing[@]}"; } </dev/null >"$log" 2>&1 ||
+    status=$?
+  [ $status -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return $status
 }
