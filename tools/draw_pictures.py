@@ -203,9 +203,8 @@ def draw_harmonics(renderer, path, quick):
         axis.legend(loc="upper right", fontsize=8)
     axes[0].set_ylabel("level below the 1 kHz fundamental (dB)")
     figure.suptitle("Harmonics of a 1 kHz sine at -12 dBFS", fontsize=11)
-    figure.text(0.5, 0.01, f"Harmonics more than {-floor} dB below the fundamental (below the "
-                "measurement's noise) are left out: no bar.", ha="center", fontsize=8,
-                color="0.3")
+    figure.text(0.5, 0.01, f"A harmonic more than {-floor} dB below the fundamental gets no bar.",
+                ha="center", fontsize=8, color="0.3")
     figure.tight_layout(rect=(0, 0.03, 1, 1))
     figure.savefig(path, dpi=DPI, metadata={"Software": None})
     plt.close(figure)

@@ -116,6 +116,25 @@ float plainValue(PluginInstance& plugin, int32_t index) {
     return (*entries)[static_cast<size_t>(index)].plain;
 }
 
+// Whether a number given for a control landed on another value: between its steps, or in a
+// stretch of its range it shows as a word ("Off" for a De-Ess of 0.05). The end a word stands
+// for (0 for "Off") is that word.
+bool landedElsewhere(PluginInstance& plugin, int32_t index, const ParameterValues& values,
+                     const ParameterSetting& setting, const std::string& shown) {
+    if (setting.normalised) return false;
+    const float wanted = std::strtof(setting.plainText.c_str(), nullptr);
+    const double span = std::abs(values.plainHighest - values.plainLowest);
+    if (std::abs(plainValue(plugin, index) - wanted) > 1e-6 * std::max(span, 1.0)) return true;
+    char* numberEnd = nullptr;
+    std::strtod(shown.c_str(), &numberEnd);
+    if (numberEnd != shown.c_str()) return false;
+    for (const auto& [word, atHighest] : values.endWords)
+        if (lowered(word) == lowered(shown) &&
+            wanted == static_cast<float>(atHighest ? values.plainHighest : values.plainLowest))
+            return false;
+    return true;
+}
+
 // The plug-in as set up for a render: loaded, with --load-state, --preset and --set applied in
 // that order; `done` says what was done, for the report, and `changed` the values that did not
 // land as given.
@@ -167,27 +186,12 @@ Setup setUp(const RenderOptions& options) {
                               values.accepted());
         const std::string shown = plugin.parameterDisplay(*index);
         note(key + " = " + shown);
-        if (!setting->normalised) {
-            // A value between a control's steps, or in a gap of its range, lands elsewhere.
-            const float wanted = std::strtof(setting->plainText.c_str(), nullptr);
-            const float got = plainValue(plugin, *index);
-            const double span = std::abs(values.plainHighest - values.plainLowest);
-            char* numberEnd = nullptr;
-            std::strtod(shown.c_str(), &numberEnd);
-            bool shownAsWord = numberEnd == shown.c_str();
-            // The end of the range a word stands for ("Off" for a De-Ess of 0) is that word.
-            for (const auto& [word, atHighest] : values.endWords)
-                if (lowered(word) == lowered(shown) &&
-                    wanted == static_cast<float>(atHighest ? values.plainHighest : values.plainLowest))
-                    shownAsWord = false;
-            if (shownAsWord || std::abs(got - wanted) > 1e-6 * std::max(span, 1.0)) {
-                std::string unit = plugin.parameterLabel(*index);
-                setup.changed.push_back(key + "=" + value + " became " + shown +
-                                        (unit.empty() || shown.find(unit) != std::string::npos
-                                             ? ""
-                                             : " " + unit) +
-                                        " (" + entry.name + " shows and plays it so)");
-            }
+        if (landedElsewhere(plugin, *index, values, *setting, shown)) {
+            const std::string unit = plugin.parameterLabel(*index);
+            const bool unitShown = unit.empty() || shown.find(unit) != std::string::npos;
+            setup.changed.push_back(key + "=" + value + " became " + shown +
+                                    (unitShown ? "" : " " + unit) + " (" + entry.name +
+                                    " shows and plays it so)");
         }
     }
     if (setup.done.empty()) setup.done = "plug-in defaults";
