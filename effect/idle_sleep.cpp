@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effect/de_esser.h"
-#include "effect/half_band_filter.h"
-#include "effect/parameter_index.h"
-#include "effect/velvetron.h"
 #include "framework/portable_math.h"
 
 namespace {
@@ -15,10 +11,10 @@ constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e
 
 }  // namespace
 
-void IdleSleep::prepare(float deEssRelease) {
+void IdleSleep::prepare(float deEssRelease, int32_t latency) {
     holdLength = kShortHold;
     const float samples = std::ceil(-kDetectorRange / zar::math::logf(1.0f - deEssRelease));
-    tailLength = static_cast<int32_t>(samples) + kOversamplerLatency;
+    tailLength = static_cast<int32_t>(samples) + latency;
 }
 
 void IdleSleep::reset() {
@@ -64,9 +60,8 @@ int64_t IdleSleep::wake() {
     return skipped;
 }
 
-bool IdleSleep::mayCount(bool silent, float deessAmount) {
-    const int32_t hold =
-        (deessAmount > DeEsser::kActiveAbove && tailLength > kShortHold) ? tailLength : kShortHold;
+bool IdleSleep::mayCount(bool silent, bool deEsserActive) {
+    const int32_t hold = (deEsserActive && tailLength > kShortHold) ? tailLength : kShortHold;
     bool ok = true;
     if (hold != holdLength) {
         ok = hold < holdLength;
@@ -77,48 +72,4 @@ bool IdleSleep::mayCount(bool silent, float deessAmount) {
         return false;
     }
     return true;
-}
-
-// ---- Velvetron's use of it, on the audio thread ----
-
-ControlCells Velvetron::currentCells() const {
-    ControlCells cells{};
-    // Readouts move while asleep and never wake the effect: they are left out as 0.
-    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = isReadout(i) ? 0.0f : cell(i);
-    return cells;
-}
-
-bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames) {
-    if (silent && idleSleep.asleep) {
-        if (idleSleep.snapshotMatches(currentCells())) {
-            idleSleep.skip(frames);
-            std::fill_n(outL, std::max(frames, 0), 0.0f);
-            std::fill_n(outR, std::max(frames, 0), 0.0f);
-            meters.decayWhileAsleep(frames);
-            updateMeters(frames, 0.0f);
-            pushParameters();
-            return true;
-        }
-    }
-    deEsser.skip(idleSleep.wake());
-    return false;
-}
-
-void Velvetron::decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
-                            const BlockControls& controls) {
-    if (!idleSleep.mayCount(silent, controls.deessAmount)) return;
-    if (frames >= 1 && IdleSleep::outputPeak(outL, outR, frames) >= IdleSleep::kSilentPeak) {
-        idleSleep.interrupt();
-        return;
-    }
-    if (!chainSettled(controls) || deEsser.deEssEnvelope > IdleSleep::kEnvelopeLimit) {
-        idleSleep.interrupt();
-        return;
-    }
-    if (!idleSleep.count(frames)) return;
-    if (!deEsser.atRest()) {
-        idleSleep.interrupt();
-        return;
-    }
-    idleSleep.fallAsleep(currentCells());
 }

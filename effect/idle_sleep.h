@@ -28,7 +28,8 @@ struct IdleSleep {
     static constexpr float kSilentPeak = 1e-7f;
     static constexpr float kEnvelopeLimit = 4.0f;
 
-    void prepare(float deEssRelease);
+    // latency: samples the chain delays its input by, which the tail adds to.
+    void prepare(float deEssRelease, int32_t latency);
     void reset();
 
     // True when both channels hold only zeros (of either sign); a block of no frames is silent.
@@ -45,8 +46,9 @@ struct IdleSleep {
     int64_t wake();
 
     // Block end, first steps: picks the hold, restarts the count when it grew, and says whether
-    // the block can count at all (silent input, hold not longer than before).
-    bool mayCount(bool silent, float deessAmount);
+    // the block can count at all (silent input, hold not longer than before). The de-esser's tail
+    // counts only while it is active.
+    bool mayCount(bool silent, bool deEsserActive);
     void interrupt() { silentRun = 0; }
     // Adds the block and says whether the hold is reached.
     bool count(int32_t frames) {

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effect/parameter_index.h"
 #include "effect/smoothing.h"
-#include "effect/velvetron.h"
 #include "framework/portable_math.h"
 
 namespace {
@@ -80,30 +78,4 @@ float Meters::glowCellValue() const { return std::max(lastGlowSent, 0.0f); }
 
 float Meters::vuCellValue() const {
     return std::clamp((lastVuSent - kVuFloor) / (kVuCeiling - kVuFloor), 0.0f, 1.0f);
-}
-
-// ---- Velvetron's reporting, on the audio thread ----
-
-void Velvetron::updateMeters(int32_t frames, float sum) {
-    const bool powerOn = discreteValue(kPower) != 0;
-    const Meters::Sends sends = meters.update(frames, sum, powerOn, sampleRateF);
-    // setParameter stores the cell and runs parameterChanged; the host hears of it afterwards.
-    if (sends.glow) {
-        setParameter(kGlow, meters.glowCellValue());
-        reportParameter(kGlow);
-    }
-    if (sends.vu) {
-        setParameter(kVu, meters.vuCellValue());
-        reportParameter(kVu);
-    }
-}
-
-void Velvetron::pushParameters() {
-    if (!meters.pushParametersPending) return;
-    meters.pushParametersPending = false;
-    constexpr int32_t userParameters[] = {kOutput, kDrive, kFlair, kDeess, kPower, kEngine};
-    for (const int32_t index : userParameters) {
-        if (!hostAttached()) return;
-        reportParameter(index);
-    }
 }

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effect/beauty_engine.h"
 
 struct Meters {
     // Glossary: glowEnvelope is the drive-scaled peak follower of the de-essed signal;
@@ -42,11 +41,7 @@ struct Meters {
     // parameters are reported at the end of the next block.
     void reset();
 
-    // Drive scale of the envelope: the Beast drive, or the Beauty drive times 0.325.
-    static float glowScale(float driveGain, float engineMix) {
-        return engineMix < 0.5f ? driveGain : beautyDrive(driveGain) * 0.325f;
-    }
-    // One step of the glow envelope: attack while the level rises above it, else release, with
+    // One step of the glow envelope (scale: the engine's drive scale): attack while the level rises above it, else release, with
     // the kernel's fused multiply-add.
     template <class F>
     static float glowStepWith(float envelope, float yL, float yR, float scale, float attack,

@@ -1,4 +1,4 @@
-// Velvetron's signal chain (run stage by stage over sub-blocks, signal_chain.h), per sample and
+// Velvetron's signal chain (run stage by stage over sub-blocks, velvetron_chain.h), per sample and
 // channel pair:
 //   de-esser -> glow envelope -> Flair -> per channel: 2x interpolation, Beast and/or Beauty at
 //   the doubled rate, each with its own decimator -> engine crossfade and output gain ->
@@ -93,7 +93,7 @@ void Velvetron::prepare(double rate, int32_t) {
     dcBlockCoefficient = 1.0f - kTwoPiTimesEight / (2.0f * sampleRateF);
     glideCoefficient = onePoleCoefficient(kGlideSeconds, sampleRateF);
     meters.prepare(sampleRateF);
-    idleSleep.prepare(deEsser.deEssRelease);
+    idleSleep.prepare(deEsser.deEssRelease, kOversamplerLatency);
     reset();
 }
 

@@ -1,7 +1,8 @@
-// Velvetron: the effect. Controls, presets, texts and state marks live in velvetron_controls.cpp;
-// block handling, preparation and reset in velvetron.cpp; the signal chain in signal_chain.h,
-// compiled once per kernel set (chain_kernel_*.cpp), and the stage files (meters.cpp,
-// idle_sleep.cpp, ...).
+// Velvetron: the effect, which wires the stages (plain structs that know nothing of it) together.
+// Its members are defined in its own files: controls, presets, texts and state marks in
+// velvetron_controls.cpp; block handling, preparation and reset in velvetron.cpp; the signal chain
+// in velvetron_chain.h, compiled once per kernel set (velvetron_kernel_*.cpp); readouts in
+// velvetron_meters.cpp; idle sleep in velvetron_sleep.cpp.
 #pragma once
 
 #include <array>
@@ -56,8 +57,8 @@ private:
 
     BlockControls readControls();
 
-    // The block-staged chain (signal_chain.h), instantiated once per kernel set in the
-    // chain_kernel_*.cpp files, each compiled for its processor.
+    // The block-staged chain (velvetron_chain.h), instantiated once per kernel set in the
+    // velvetron_kernel_*.cpp files, each compiled for its processor.
     using ChainKernel = void (Velvetron::*)(const float* inL, const float* inR, float* outL,
                                             float* outR, int32_t frames,
                                             const BlockControls& controls, float& sum);
@@ -78,11 +79,11 @@ private:
     void clearBeastEngine();
     void clearBeautyEngine();
 
-    // Meters and host reporting (meters.cpp).
+    // Meters and host reporting (velvetron_meters.cpp).
     void updateMeters(int32_t frames, float sum);
     void pushParameters();
 
-    // Idle sleep (idle_sleep.cpp): true when the block was skipped.
+    // Idle sleep (velvetron_sleep.cpp): true when the block was skipped.
     bool sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames);
     void decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
                      const BlockControls& controls);

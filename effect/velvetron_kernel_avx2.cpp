@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "effect/lanes_avx2.h"
-#include "effect/signal_chain.h"
+#include "effect/velvetron_chain.h"
 
 #if !defined(__AVX2__) || !defined(__FMA__)
-#error "chain_kernel_avx2.cpp must be compiled with -mavx2 -mfma"
+#error "velvetron_kernel_avx2.cpp must be compiled with -mavx2 -mfma"
 #endif
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "effect/lanes_neon.h"
-#include "effect/signal_chain.h"
+#include "effect/velvetron_chain.h"
 #include "effect/stereo_pair.h"
 
 namespace {

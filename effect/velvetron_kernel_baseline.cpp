@@ -2,7 +2,7 @@
 // sample per lane; on x86-64 the four SSE2 lanes every processor has, with our own exact fused
 // multiply-add rather than the C library's, since the baseline may lack FMA.
 #include "effect/kernel_arithmetic.h"
-#include "effect/signal_chain.h"
+#include "effect/velvetron_chain.h"
 #include "effect/stereo_pair.h"
 
 #if defined(__x86_64__)

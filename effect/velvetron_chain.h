@@ -3,7 +3,7 @@
 // that are independent across time (K::Lanes: the FIRs, the Beast saturator and the output mix)
 // and, where the processor has double lanes worth using, K::DoubleLanes for the Beauty curve
 // (otherwise Beauty runs sample by sample), and K::Pair, the pair set (stereo_pair.h) the serial
-// filters run the two channels in. Each kernel source file (chain_kernel_*.cpp) instantiates it
+// filters run the two channels in. Each kernel source file (velvetron_kernel_*.cpp) instantiates it
 // with its own K, compiled for its processor.
 //
 // Per sub-block, stage by stage over arrays, in the order of the per-sample chain:
@@ -21,6 +21,11 @@
 #include "effect/output_mix.h"
 #include "effect/stereo_pair.h"
 #include "effect/velvetron.h"
+
+// Drive scale of the glow envelope: the Beast drive, or the Beauty drive times 0.325.
+inline float glowScale(float driveGain, float engineMix) {
+    return engineMix < 0.5f ? driveGain : beautyDrive(driveGain) * 0.325f;
+}
 
 // The glow envelope and Flair after the de-esser, sample by sample: y in, Flair's output to
 // zL[i], zR[i]. Held by value where the samples run (DeEsser::block keeps a local copy), so
@@ -44,11 +49,11 @@ struct GlowAndFlair {
     GlowAndFlair(FlairRun<P> f, float g, float attack, float release, float target, const float* drive,
                  const float* engine, bool settled, float* left, float* right)
         : flair(f), glow(g), glowAttack(attack), glowRelease(release), flairTarget(target), driveGain(drive),
-          engineMix(engine), scaleSettled(settled), settledScale(Meters::glowScale(drive[0], engine[0])),
+          engineMix(engine), scaleSettled(settled), settledScale(glowScale(drive[0], engine[0])),
           zL(left), zR(right) {}
 
     void operator()(int32_t i, typename P::Float y) {
-        const float scale = scaleSettled ? settledScale : Meters::glowScale(driveGain[i], engineMix[i]);
+        const float scale = scaleSettled ? settledScale : glowScale(driveGain[i], engineMix[i]);
         glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y), scale, glowAttack, glowRelease);
         typename P::Float z;
         if constexpr (kFlairRestsOn) {

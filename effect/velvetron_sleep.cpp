@@ -1,0 +1,47 @@
+// Velvetron's idle sleep (idle_sleep.h) on the audio thread: whether a block is skipped, and
+// whether the effect falls asleep after one it processed.
+#include <algorithm>
+
+#include "effect/velvetron.h"
+
+ControlCells Velvetron::currentCells() const {
+    ControlCells cells{};
+    // Readouts move while asleep and never wake the effect: they are left out as 0.
+    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = isReadout(i) ? 0.0f : cell(i);
+    return cells;
+}
+
+bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames) {
+    if (silent && idleSleep.asleep) {
+        if (idleSleep.snapshotMatches(currentCells())) {
+            idleSleep.skip(frames);
+            std::fill_n(outL, std::max(frames, 0), 0.0f);
+            std::fill_n(outR, std::max(frames, 0), 0.0f);
+            meters.decayWhileAsleep(frames);
+            updateMeters(frames, 0.0f);
+            pushParameters();
+            return true;
+        }
+    }
+    deEsser.skip(idleSleep.wake());
+    return false;
+}
+
+void Velvetron::decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
+                            const BlockControls& controls) {
+    if (!idleSleep.mayCount(silent, controls.deessAmount > DeEsser::kActiveAbove)) return;
+    if (frames >= 1 && IdleSleep::outputPeak(outL, outR, frames) >= IdleSleep::kSilentPeak) {
+        idleSleep.interrupt();
+        return;
+    }
+    if (!chainSettled(controls) || deEsser.deEssEnvelope > IdleSleep::kEnvelopeLimit) {
+        idleSleep.interrupt();
+        return;
+    }
+    if (!idleSleep.count(frames)) return;
+    if (!deEsser.atRest()) {
+        idleSleep.interrupt();
+        return;
+    }
+    idleSleep.fallAsleep(currentCells());
+}
