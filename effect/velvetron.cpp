@@ -14,6 +14,7 @@
 #include "effect/decibels.h"
 #include "effect/parameter_index.h"
 #include "effect/smoothing.h"
+#include "framework/fp_mode.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ bool anyMoves(const BeastSet& set, const BeastSet& target, float a) {
 }
 
 bool finite(float x) { return std::isfinite(x); }
-
-// Whether the processor flushes subnormal results to zero (the audio entry turns it on per block).
-bool flushToZeroOn() {
-#if defined(__arm__)
-    uint32_t mode;
-    asm volatile("vmrs %0, fpscr" : "=r"(mode));
-    return (mode & (uint32_t{1} << 24)) != 0;  // FPSCR.FZ
-#else
-    return true;  // only the 32-bit ARM vector unit cares, and it always flushes
-#endif
-}
 
 }  // namespace
 
@@ -173,7 +163,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     if (sleepThroughBlock(silent, outL, outR, frames)) return;
 
     float sum = 0.0f;
-    if (frames >= 1) (this->*kernelFor(flushToZeroOn()))(inL, inR, outL, outR, frames, controls, sum);
+    if (frames >= 1) (this->*currentKernel())(inL, inR, outL, outR, frames, controls, sum);
     // One test per block: a non-finite sample anywhere shows in the power sum, and the envelopes
     // cover what the sum cannot see.
     if (!finite(sum) || !finite(meters.glowEnvelope) || !finite(deEsser.deEssEnvelope))
@@ -190,14 +180,13 @@ bool Velvetron::useKernelSet(ChainKernelSet set) {
     return true;
 }
 
-Velvetron::ChainKernel Velvetron::kernelFor(bool flushToZero) const {
+Velvetron::ChainKernel Velvetron::currentKernel() const {
     if (chainKernelSet == ChainKernelSet::Baseline) return baselineChainKernel();
 #if defined(__arm__)
-    // The 32-bit vector unit flushes subnormals whatever the mode: without flush-to-zero its
-    // results could differ from the scalar code's.
-    if (!flushToZero) return baselineChainKernel();
-#else
-    (void)flushToZero;
+    // The 32-bit vector unit flushes subnormals whatever the mode: without flush-to-zero (the
+    // framework turns it on around every block; a caller of process may not) its results could
+    // differ from the scalar code's.
+    if (!zar::flushingToZero()) return baselineChainKernel();
 #endif
     return vectorChainKernel();
 }

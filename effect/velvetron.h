@@ -71,7 +71,7 @@ private:
                       int32_t lookahead, const BlockControls& controls, float sum);
     static ChainKernel baselineChainKernel();
     static ChainKernel vectorChainKernel();  // the build's vector set, where it has one
-    ChainKernel kernelFor(bool flushToZero) const;
+    ChainKernel currentKernel() const;
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
     void clearSignalState();

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "effect/velvetron.h"
-#include "host/fp_mode.h"
+#include "framework/fp_mode.h"
 #include "host/lv2/block_length.h"
 
 namespace host::lv2 {
@@ -143,7 +143,7 @@ void Instance::processChunk(uint32_t offset, uint32_t frames) {
 }
 
 void Instance::run(uint32_t frames) {
-    const ScopedFlushToZero flushToZero;
+    const zar::ScopedFlushToZero flushToZero;
     if (latency != nullptr) *latency = static_cast<float>(effect->initialDelay);
     if (frames == 0) return;
     applyControls();

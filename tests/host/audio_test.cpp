@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/fp_mode.h"
+#include "framework/fp_mode.h"
 #include "test_host.h"
 
 namespace {
@@ -52,10 +52,10 @@ TEST(Audio, CallersFloatingPointModeIsRestored) {
     TestHost host;
     ASSERT_NE(host.open(), nullptr);
     host.start();
-    const host::FloatingPointMode before = host::floatingPointMode();
+    const zar::FloatingPointMode before = zar::floatingPointMode();
     std::vector<float> l = tone(512, 100.0f, 0.5f), r = l;
     host.process(l, r);
-    EXPECT_EQ(host::floatingPointMode(), before);
+    EXPECT_EQ(zar::floatingPointMode(), before);
 }
 
 TEST(Audio, AutomationReportsCarryTheRecordAndAValidParameter) {

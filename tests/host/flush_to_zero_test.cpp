@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effect/parameter_index.h"
-#include "host/fp_mode.h"
+#include "framework/fp_mode.h"
 #include "test_host.h"
 
 namespace {
@@ -54,18 +54,18 @@ TEST(FlushToZero, DenormalInputComesOutAsZero) {
 }
 
 TEST(FlushToZero, CallersModeIsTheSameAfterTheBlock) {
-    const host::FloatingPointMode original = host::floatingPointMode();
-    for (const host::FloatingPointMode caller :
-         {original & ~host::kFlushToZero, original | host::kFlushToZero}) {
+    const zar::FloatingPointMode original = zar::floatingPointMode();
+    for (const zar::FloatingPointMode caller :
+         {original & ~zar::kFlushToZero, original | zar::kFlushToZero}) {
         TestHost host;
         ASSERT_NE(host.open(), nullptr);
         host.start(44100.0f, 128);
-        host::setFloatingPointMode(caller);
+        zar::setFloatingPointMode(caller);
         std::vector<float> left(128, 0.25f), right(128, -0.25f);
         host.process(left, right);
-        const host::FloatingPointMode after = host::floatingPointMode();
-        host::setFloatingPointMode(original);
-        EXPECT_EQ(after & host::kFlushToZero, caller & host::kFlushToZero);
+        const zar::FloatingPointMode after = zar::floatingPointMode();
+        zar::setFloatingPointMode(original);
+        EXPECT_EQ(after & zar::kFlushToZero, caller & zar::kFlushToZero);
     }
 }
 

@@ -14,7 +14,7 @@
 
 #include "lv2_library.h"
 #include "common/heap_counter.h"
-#include "host/fp_mode.h"
+#include "framework/fp_mode.h"
 #include "host/lv2/port_layout.h"
 #include "stimuli.h"
 
@@ -84,13 +84,13 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
 TEST(Lv2Realtime, RunRestoresTheCallersFloatingPointMode) {
     Plug plug(Variant::Stereo, 256);
     plug.d->activate(plug.handle);
-    const host::FloatingPointMode original = host::floatingPointMode();
-    for (const host::FloatingPointMode mode :
-         {original & ~host::kFlushToZero, original | host::kFlushToZero}) {
-        host::setFloatingPointMode(mode);
+    const zar::FloatingPointMode original = zar::floatingPointMode();
+    for (const zar::FloatingPointMode mode :
+         {original & ~zar::kFlushToZero, original | zar::kFlushToZero}) {
+        zar::setFloatingPointMode(mode);
         plug.d->run(plug.handle, 256);
-        const host::FloatingPointMode after = host::floatingPointMode();
-        host::setFloatingPointMode(original);
+        const zar::FloatingPointMode after = zar::floatingPointMode();
+        zar::setFloatingPointMode(original);
         EXPECT_EQ(after, mode);
     }
 }

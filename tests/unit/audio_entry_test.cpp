@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/fp_mode.h"
+#include "framework/fp_mode.h"
 #include "host/vst/host_record.h"
 #include "recording_effect.h"
 
@@ -267,19 +267,19 @@ TEST_F(AudioEntry, SeparateOutputsStartSilentSharedOnesKeepTheirInput) {
 }
 
 TEST_F(AudioEntry, FlushToZeroOnlyInsideTheBlock) {
-    const host::FloatingPointMode before = host::floatingPointMode();
-    ASSERT_EQ(before & host::kFlushToZero, 0u) << "the test thread starts with denormals on";
+    const zar::FloatingPointMode before = zar::floatingPointMode();
+    ASSERT_EQ(before & zar::kFlushToZero, 0u) << "the test thread starts with denormals on";
     run(8);
     EXPECT_TRUE(effect->flushedToZero);
-    EXPECT_EQ(host::floatingPointMode(), before);
+    EXPECT_EQ(zar::floatingPointMode(), before);
     volatile float tiny = 1.0e-39f;
     volatile float product = tiny * 0.5f;
     EXPECT_NE(product, 0.0f);
     // A caller that already had the mode on keeps it.
-    host::setFloatingPointMode(before | host::kFlushToZero);
+    zar::setFloatingPointMode(before | zar::kFlushToZero);
     run(8);
-    EXPECT_EQ(host::floatingPointMode(), before | host::kFlushToZero);
-    host::setFloatingPointMode(before);
+    EXPECT_EQ(zar::floatingPointMode(), before | zar::kFlushToZero);
+    zar::setFloatingPointMode(before);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "effect/chain_kernel_set.h"
 #include "effect/half_band_filter.h"
 #include "framework/portable_math.h"
-#include "host/fp_mode.h"
+#include "framework/fp_mode.h"
 #include "unit/chain_rig.h"
 
 namespace {
@@ -476,7 +476,7 @@ void matchesTheReferenceModel(ChainKernelSet set, int32_t (*blockSize)(float, in
 #if defined(__arm__)
     // The 32-bit vector unit always flushes subnormals; the effect uses it only in that mode,
     // which the audio entry turns on. Model and effect run in it alike.
-    std::optional<host::ScopedFlushToZero> flushToZero;
+    std::optional<zar::ScopedFlushToZero> flushToZero;
     if (set == ChainKernelSet::Neon) flushToZero.emplace();
 #endif
     const int controlEvery[] = {5, 40, 300};

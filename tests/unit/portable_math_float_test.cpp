@@ -16,7 +16,7 @@
 #include "framework/float_rounding.h"
 #include "framework/portable_math.h"
 #include "framework/portable_math_pairs.h"
-#include "host/fp_mode.h"
+#include "framework/fp_mode.h"
 #include "portable_math_reference.h"
 
 namespace {
@@ -153,7 +153,7 @@ TEST_P(FloatFunction, IsCorrectlyRoundedAndTheSameOnEveryBuild) {
     // The audio block runs with flush-to-zero; the results must not change there.
     ResultHash flushedHash;
     {
-        const host::ScopedFlushToZero flushToZero;
+        const zar::ScopedFlushToZero flushToZero;
         for (const float x : c.arguments()) {
             flushedHash.add(c.function(x));
         }

@@ -3,10 +3,10 @@
 // and takes no lock.
 #include <algorithm>
 
+#include "framework/fp_mode.h"
 #include "framework/plugin.h"
-#include "host/fp_mode.h"
 
-namespace host {
+namespace zar {
 namespace {
 
 bool isInput(const float* buffer, float* const* inputs, int32_t numInputs) {
@@ -16,7 +16,7 @@ bool isInput(const float* buffer, float* const* inputs, int32_t numInputs) {
 }
 
 // Outputs that are not also inputs start the block silent; in-place buffers keep their input.
-void clearSeparateOutputs(const zar::ProcessContext& context) {
+void clearSeparateOutputs(const ProcessContext& context) {
     if (context.outputs == nullptr) return;
     for (int32_t channel = 0; channel < context.numOutputs; ++channel) {
         float* output = context.outputs[channel];
@@ -26,13 +26,10 @@ void clearSeparateOutputs(const zar::ProcessContext& context) {
 }
 
 }  // namespace
-}  // namespace host
-
-namespace zar {
 
 void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
     if (numFrames < 1) return;
-    const host::ScopedFlushToZero flushToZero;
+    const ScopedFlushToZero flushToZero;
 
     if (maxBlockSize < 1) maxBlockSize = numFrames;
     prepareIfNeeded();
@@ -50,7 +47,7 @@ void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
     context.numEvents = numMidiEvents;
     context.sampleRate = sampleRate;
     if (transportQuery != nullptr) transportQuery(transportQueryContext, context);
-    host::clearSeparateOutputs(context);
+    clearSeparateOutputs(context);
 
     process(context);
     numMidiEvents = 0;

@@ -9,7 +9,7 @@
 #include <xmmintrin.h>
 #endif
 
-namespace host {
+namespace zar {
 
 #if defined(__aarch64__)
 using FloatingPointMode = uint64_t;
@@ -45,6 +45,10 @@ inline void setFloatingPointMode(FloatingPointMode mode) { _mm_setcsr(mode); }
 #error "flush-to-zero control is not implemented for this processor"
 #endif
 
+// Whether flush-to-zero is on, as the guard turns it on (code that works differently without it
+// asks here rather than reading the register itself).
+inline bool flushingToZero() { return (floatingPointMode() & kFlushToZero) == kFlushToZero; }
+
 class ScopedFlushToZero {
 public:
     ScopedFlushToZero() : saved(floatingPointMode()) { setFloatingPointMode(saved | kFlushToZero); }
@@ -56,4 +60,4 @@ private:
     FloatingPointMode saved;
 };
 
-}  // namespace host
+}  // namespace zar
