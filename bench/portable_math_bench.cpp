@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
 namespace {
 
@@ -28,15 +28,15 @@ void perCall(benchmark::State& state, float first, float last, Function function
 }
 
 void PowTen(benchmark::State& state) {
-    perCall(state, -0.6f, 0.0f, [](float x) { return zar::math::powf(10.0f, x); });
+    perCall(state, -0.6f, 0.0f, [](float x) { return math::powf(10.0f, x); });
 }
-void Log10(benchmark::State& state) { perCall(state, 1e-6f, 2.0f, zar::math::log10f); }
-void Exp(benchmark::State& state) { perCall(state, -0.25f, -1e-5f, zar::math::expf); }
-void Log(benchmark::State& state) { perCall(state, 0.999f, 0.99999f, zar::math::logf); }
-void Tanh(benchmark::State& state) { perCall(state, 0.015f, 0.04f, zar::math::tanhf); }
-void SinFloat(benchmark::State& state) { perCall(state, 0.1f, 2.9f, zar::math::sinf); }
+void Log10(benchmark::State& state) { perCall(state, 1e-6f, 2.0f, math::log10f); }
+void Exp(benchmark::State& state) { perCall(state, -0.25f, -1e-5f, math::expf); }
+void Log(benchmark::State& state) { perCall(state, 0.999f, 0.99999f, math::logf); }
+void Tanh(benchmark::State& state) { perCall(state, 0.015f, 0.04f, math::tanhf); }
+void SinFloat(benchmark::State& state) { perCall(state, 0.1f, 2.9f, math::sinf); }
 void TanDouble(benchmark::State& state) {
-    perCall(state, 0.1f, 1.4f, [](float x) { return zar::math::tan(static_cast<double>(x)); });
+    perCall(state, 0.1f, 1.4f, [](float x) { return math::tan(static_cast<double>(x)); });
 }
 
 BENCHMARK(PowTen);

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "effect/decibels.h"
-#include "framework/portable_math.h"
 #include "effect/kernel_arithmetic.h"
+#include "math/portable_math.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ BeastSet beastTargets(float driveDb) {
     const float makeupDb = std::fma(f, kMakeupDb[k + 1] - kMakeupDb[k], kMakeupDb[k]);
 
     const float bias = e <= kBiasKneeDb ? kBiasAtKnee : (e - kBiasKneeDb) * kBiasFall / kBiasFallSpanDb + kBiasAtKnee;
-    const float biasTanh = zar::math::tanhf(bias);
+    const float biasTanh = math::tanhf(bias);
     const float slopeNorm = kHeadroom / std::fma(-biasTanh, biasTanh, 1.0f);
 
     return BeastSet{decibelsToGain(preDb), decibelsToGain(makeupDb), bias, biasTanh, slopeNorm};

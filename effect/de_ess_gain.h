@@ -3,7 +3,7 @@
 // Also in steps for four envelopes at once, for a block to spread between its samples.
 #pragma once
 
-#include "framework/portable_math_pairs.h"
+#include "math/portable_math_pairs.h"
 
 namespace de_ess_gain {
 
@@ -35,20 +35,20 @@ inline T cutExponent(T level, float thresholdDb) {
 
 // Four gain targets worked out in three steps, each a dependent chain of its own, all lanes at once.
 struct DeEssTargetQuad {
-    using Lanes = zar::math::FloatLanes4;
+    using Lanes = math::FloatLanes4;
     Lanes envelopes;
     Lanes values;  // the logarithms, then the exponents, then the gains
 
     void takeLogarithms() {
         // A silent lane takes the logarithm of 1 instead, and leaves it unused.
-        values = zar::math::log10f(audible() ? envelopes : Lanes{} + 1.0f);
+        values = math::log10f(audible() ? envelopes : Lanes{} + 1.0f);
     }
     void takeExponents(float thresholdDb) {
         const Lanes level = audible() ? 20.0f * values : Lanes{} + de_ess_gain::kSilentDb;
         values = de_ess_gain::cutExponent(level, thresholdDb);
     }
-    void takeGains() { values = zar::math::exp10f(values); }
+    void takeGains() { values = math::exp10f(values); }
 
 private:
-    zar::math::MaskLanes4 audible() const { return envelopes > de_ess_gain::kSilentLevel; }
+    math::MaskLanes4 audible() const { return envelopes > de_ess_gain::kSilentLevel; }
 };

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effect/smoothing.h"
-#include "framework/portable_math.h"
 #include "effect/kernel_arithmetic.h"
+#include "effect/smoothing.h"
 #include "effect/stereo_pair.h"
+#include "math/portable_math.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ void DeEsser::prepare(float sampleRateF) {
     float f = std::min(kSplitFractionOfRate * sampleRateF, kSplitHz);
     if (f < 1.0f) f = 1.0f;
     const float w = f * kTwoPi / sampleRateF;
-    const float c = zar::math::cosf(w);
-    const float s = zar::math::sinf(w);
+    const float c = math::cosf(w);
+    const float s = math::sinf(w);
     const float alpha = s / kSqrtTwo;
     const float n = 1.0f / (1.0f + alpha);
     for (DeEssSplit& split : deEssSplit) {
@@ -56,8 +56,8 @@ float DeEsser::thresholdDb(float amount) { return std::fma(amount, -3.5f, -6.0f)
 
 float DeEsser::targetGain(float envelope, float thresholdDb) {
     using namespace de_ess_gain;
-    const float level = audible(envelope) ? 20.0f * zar::math::log10f(envelope) : kSilentDb;
-    return zar::math::exp10f(cutExponent(level, thresholdDb));
+    const float level = audible(envelope) ? 20.0f * math::log10f(envelope) : kSilentDb;
+    return math::exp10f(cutExponent(level, thresholdDb));
 }
 
 void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {

@@ -1,6 +1,6 @@
 // Level in decibels to a gain factor: 10^(dB/20), written as 10^(0.05 dB).
 #pragma once
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
-inline float decibelsToGain(float db) { return zar::math::powf(10.0f, 0.05f * db); }
+inline float decibelsToGain(float db) { return math::powf(10.0f, 0.05f * db); }

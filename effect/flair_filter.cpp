@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effect/smoothing.h"
-#include "framework/portable_math.h"
 #include "effect/kernel_arithmetic.h"
+#include "effect/smoothing.h"
 #include "effect/stereo_pair.h"
+#include "math/portable_math.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr Coefficients kStored48000 = {1.26070661437081,     -0.3779160560146302
 Coefficients designBell(double rate) {
     const double f0 = std::min(kCentreFractionOfRate * rate, kMaxCentreHz);
     const double w = 2.0 * kPi * f0;
-    const double k = w / zar::math::tan(kPi * f0 / rate);  // prewarp so the peak lands on f0
+    const double k = w / math::tan(kPi * f0 / rate);  // prewarp so the peak lands on f0
     const double bandwidth = w / kQuality;
     const double w2 = w * w;
     const double k2 = k * k;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::array<float, 32> designHalfBandTaps() {
     std::array<float, 32> raw{};
     for (int i = 0; i < 32; ++i) {
         const double r = 2.0 * i - 31.0;
-        const double ideal = zar::math::sin(r * kPi / 2.0) / (r * kPi);
+        const double ideal = math::sin(r * kPi / 2.0) / (r * kPi);
         const double edge = r / kHalfLength;
         const double a = kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - edge * edge));
         raw[i] = static_cast<float>(ideal * besselI0(a) / kBesselI0OfBeta);

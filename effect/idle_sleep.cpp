@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e
 
 void IdleSleep::prepare(float deEssRelease, int32_t latency) {
     holdLength = kShortHold;
-    const float samples = std::ceil(-kDetectorRange / zar::math::logf(1.0f - deEssRelease));
+    const float samples = std::ceil(-kDetectorRange / math::logf(1.0f - deEssRelease));
     tailLength = static_cast<int32_t>(samples) + latency;
 }
 

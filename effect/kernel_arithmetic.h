@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "framework/exact_fma.h"
+#include "math/exact_fma.h"
 
 struct StdFma {
     static float fma(float a, float b, float c) { return std::fma(a, b, c); }
@@ -19,8 +19,8 @@ struct StdFma {
 };
 
 struct OwnFma {
-    static float fma(float a, float b, float c) { return zar::exactFma(a, b, c); }
-    static double fma(double a, double b, double c) { return zar::exactFma(a, b, c); }
+    static float fma(float a, float b, float c) { return math::exactFma(a, b, c); }
+    static double fma(double a, double b, double c) { return math::exactFma(a, b, c); }
 };
 
 template <class Fma>

@@ -1,5 +1,5 @@
 // Four float lanes in SSE2 registers for x86-64 processors without FMA: per lane the operations
-// of ScalarLanes (kernel_arithmetic.h), the fused multiply-add emulated exactly as zar::exactFma
+// of ScalarLanes (kernel_arithmetic.h), the fused multiply-add emulated exactly as math::exactFma
 // does it (exact double product, one double sum, converted to float; a sum on a halfway point
 // between floats or below the smallest normal float is rounded to odd first). The interpolator,
 // a chain of 32 fused multiply-adds per output, gets its own loop that keeps the sums in double
@@ -13,7 +13,7 @@
 
 #include "effect/beauty_engine.h"
 #include "effect/kernel_arithmetic.h"
-#include "framework/exact_fma.h"
+#include "math/exact_fma.h"
 
 namespace sse2_detail {
 
@@ -73,7 +73,7 @@ inline __m128i onHalfwayAdded(__m128i a, __m128i b) {
 }
 
 // s = a + b rounded to nearest, per lane moved to the odd neighbour on the side of the exact sum
-// where the sum was inexact (zar::exact_fma_detail::roundedToOdd); error is the sum's rounding
+// where the sum was inexact (math::exact_fma_detail::roundedToOdd); error is the sum's rounding
 // error. On the side away from zero that neighbour is s | 1, towards zero (s - 1) | 1, for odd
 // and even s alike.
 inline __m128d roundedToOdd(__m128d a, __m128d b, __m128d s, __m128d& error) {
@@ -89,7 +89,7 @@ inline __m128d roundedToOdd(__m128d a, __m128d b, __m128d s, __m128d& error) {
 }
 
 // The float fused multiply-add's result from its exact double product, addend and their double
-// sum where that sum needs care (zar::exact_fma_detail::fmaHalfwayOrTiny for two lanes): rounded
+// sum where that sum needs care (math::exact_fma_detail::fmaHalfwayOrTiny for two lanes): rounded
 // to odd, then to float; a sum that is not finite (its error is then not a number) as it is.
 inline __m128 floatFromHalfwayOrTiny(__m128d product, __m128d c, __m128d sum) {
     __m128d error;
@@ -218,7 +218,7 @@ struct Sse2Lanes {
                              int32_t end) {
         for (int32_t i = begin; i < end; ++i) {
             float sum = 0.0f;
-            for (int32_t k = 0; k < 32; ++k) sum = zar::exactFma(taps[k], x[i - k], sum);
+            for (int32_t k = 0; k < 32; ++k) sum = math::exactFma(taps[k], x[i - k], sum);
             y0[i] = 2.0f * sum;
         }
     }
@@ -262,7 +262,7 @@ struct Sse2DoubleLanes {
     static double left(Vec v) { return _mm_cvtsd_f64(v); }
     static double right(Vec v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
-    // zar::exactFma per lane: where both lanes' arguments are in its safe range, the exact product
+    // math::exactFma per lane: where both lanes' arguments are in its safe range, the exact product
     // by Dekker's split of both factors (the same pair exactFma forms, however short a factor is)
     // and the same rounding of the sum; otherwise lane by lane.
     static Vec fma(Vec a, Vec b, Vec c) {
@@ -299,10 +299,10 @@ struct Sse2DoubleLanes {
         return fmaInRange(a.value, a.high, a.low, b, c);
     }
 
-    // Both lanes' factors with biased exponents in zar::exactFma's safe range and addends below
+    // Both lanes' factors with biased exponents in math::exactFma's safe range and addends below
     // its limit, tested on the high dwords, which hold the exponent fields.
     static bool inSafeRange(Vec a, Vec b, Vec c) {
-        using namespace zar::exact_fma_detail;
+        using namespace math::exact_fma_detail;
         const __m128i field = _mm_set1_epi32(0x7FF00000);
         const __m128i lowest = _mm_set1_epi32((kLowestSafeExponent << 20) - 1);
         const __m128i highest = _mm_set1_epi32(kHighestSafeExponent << 20);
@@ -324,7 +324,7 @@ struct Sse2DoubleLanes {
     }
 
     [[gnu::noinline]] static Vec exactPerLane(Vec a, Vec b, Vec c) {
-        return make(zar::exactFma(left(a), left(b), left(c)), zar::exactFma(right(a), right(b), right(c)));
+        return make(math::exactFma(left(a), left(b), left(c)), math::exactFma(right(a), right(b), right(c)));
     }
 
     // The product of two factors of at most 26 significant bits is exact: one rounding, as fused.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "effect/smoothing.h"
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
 namespace {
 
@@ -37,17 +37,17 @@ void Meters::reset() {
 
 float Meters::glowReading(float envelope) {
     const float level = 0.7692308f * envelope;
-    const float db = level > 0.000001f ? 20.0f * zar::math::log10f(level) + 15.0f : -105.0f;
+    const float db = level > 0.000001f ? 20.0f * math::log10f(level) + 15.0f : -105.0f;
     return std::clamp(db / 21.0f, 0.0f, 1.0f);
 }
 
 float Meters::vuReading(float meanSquare) {
-    const float vu = 10.0f * zar::math::log10f(meanSquare + 1e-12f) + 3.01f + 18.0f;
+    const float vu = 10.0f * math::log10f(meanSquare + 1e-12f) + 3.01f + 18.0f;
     return std::clamp(vu, kVuFloor, kVuCeiling);
 }
 
 Meters::Sends Meters::update(int32_t frames, float sum, bool powerOn, float sampleRateF) {
-    const float c = 1.0f - zar::math::expf(static_cast<float>(frames) / (sampleRateF * kVuSeconds));
+    const float c = 1.0f - math::expf(static_cast<float>(frames) / (sampleRateF * kVuSeconds));
     const float meanSquare = sum / static_cast<float>(std::max(frames, 1));
     vuMeanSquare = std::fma(c, meanSquare - vuMeanSquare, vuMeanSquare);
 
@@ -71,7 +71,7 @@ Meters::Sends Meters::update(int32_t frames, float sum, bool powerOn, float samp
 }
 
 void Meters::decayWhileAsleep(int32_t frames) {
-    glowEnvelope *= zar::math::powf(1.0f - glowRelease, static_cast<float>(frames));
+    glowEnvelope *= math::powf(1.0f - glowRelease, static_cast<float>(frames));
 }
 
 float Meters::glowCellValue() const { return std::max(lastGlowSent, 0.0f); }

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
 inline float onePoleCoefficient(float seconds, float sampleRateF) {
-    return 1.0f - zar::math::expf(-1.0f / (seconds * sampleRateF));
+    return 1.0f - math::expf(-1.0f / (seconds * sampleRateF));
 }
 
 inline float smoothStep(float m, float target, float a) { return std::fma(a, target - m, m); }

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
 namespace zar {
 namespace {

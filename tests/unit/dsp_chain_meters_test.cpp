@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 #include "unit/chain_rig.h"
 
 namespace {
@@ -17,7 +17,7 @@ float settledVu(float amplitude) {
     const int32_t frames = 480;
     float sum = 0.0f;
     for (int32_t i = 0; i < frames; ++i) {
-        const float x = amplitude * zar::math::sinf(6.2831855f * 1000.0f * i / 48000.0f);
+        const float x = amplitude * math::sinf(6.2831855f * 1000.0f * i / 48000.0f);
         sum += (x * x + x * x) * 0.5f;
     }
     for (int block = 0; block < 1000; ++block) meters.update(frames, sum, true, 48000.0f);
@@ -26,7 +26,7 @@ float settledVu(float amplitude) {
 }
 
 TEST(Meters, VuReadsZeroForMinus18DbfsAndClampsAtPlus3) {
-    EXPECT_NEAR(settledVu(zar::math::powf(10.0f, -18.0f / 20.0f)), 0.0f, 0.02f);
+    EXPECT_NEAR(settledVu(math::powf(10.0f, -18.0f / 20.0f)), 0.0f, 0.02f);
     EXPECT_EQ(settledVu(1.0f), 3.0f);
     EXPECT_EQ(settledVu(0.0f), -20.0f);
     Meters meters;
@@ -41,7 +41,7 @@ TEST(Meters, GlowReadingSpansMinus15ToPlus6Db) {
     const Case cases[] = {{-15.0f, 0.0f}, {-30.0f, 0.0f}, {6.0f, 1.0f}, {12.0f, 1.0f},
                           {-4.5f, 0.5f}};
     for (const Case& c : cases) {
-        const float envelope = zar::math::powf(10.0f, c.levelDb / 20.0f) * 1.3f;
+        const float envelope = math::powf(10.0f, c.levelDb / 20.0f) * 1.3f;
         EXPECT_NEAR(Meters::glowReading(envelope), c.reading, 1e-4f) << c.levelDb;
     }
     EXPECT_EQ(Meters::glowReading(0.0f), 0.0f);

@@ -21,14 +21,14 @@
 #include "effect/beauty_curve.h"
 #include "effect/chain_kernel_set.h"
 #include "effect/half_band_filter.h"
-#include "framework/portable_math.h"
 #include "framework/fp_mode.h"
+#include "math/portable_math.h"
 #include "unit/chain_rig.h"
 
 namespace {
 
 using std::fma;
-namespace pm = zar::math;
+namespace pm = math;
 
 constexpr float kPreDb[31] = {-9.19f, -8.20f, -7.22f, -6.25f, -5.28f, -4.32f, -3.37f, -2.42f,
                               -1.49f, -0.56f, 0.34f,  1.24f,  2.12f,  3.17f,  4.18f,  5.14f,

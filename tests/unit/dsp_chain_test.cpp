@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 #include "unit/chain_rig.h"
 
 namespace {
@@ -40,9 +40,9 @@ TEST(ChainPrepare, FiguresFollowTheSampleRate) {
         EXPECT_EQ(s.sleep().holdLength, 8192);
         // The glow one-poles are 25 ms and 350 ms, with the float products ms * 0.001f.
         EXPECT_EQ(s.meters().glowAttack,
-                  1.0f - zar::math::expf(-1.0f / (0.025f * static_cast<float>(c.rate))));
+                  1.0f - math::expf(-1.0f / (0.025f * static_cast<float>(c.rate))));
         EXPECT_EQ(s.meters().glowRelease,
-                  1.0f - zar::math::expf(-1.0f / (0.35000002f * static_cast<float>(c.rate))));
+                  1.0f - math::expf(-1.0f / (0.35000002f * static_cast<float>(c.rate))));
     }
 }
 
@@ -84,7 +84,7 @@ TEST(ChainReset, GainsAndSwitchesStartAtTheirTargets) {
     VelvetronInspector s = rig.state();
     EXPECT_EQ(s.driveGain(), 1.0f);
     EXPECT_EQ(s.outputGain(), 1.0f);
-    EXPECT_EQ(s.beast().beastPreGain, zar::math::powf(10.0f, 0.05f * -9.19f));
+    EXPECT_EQ(s.beast().beastPreGain, math::powf(10.0f, 0.05f * -9.19f));
     EXPECT_EQ(s.beast().beastBias, 0.04f);
     EXPECT_EQ(s.flair().flairMix, 1.0f);
     EXPECT_EQ(s.powerMix(), 0.0f);
@@ -172,8 +172,8 @@ TEST(ChainGlide, DriveGlidesWithATwentyMillisecondTimeConstant) {
     VelvetronInspector s = rig.state();
     const float from = s.driveGain();
     rig.setPlain(kDrive, 21.0f);
-    const float target = zar::math::powf(10.0f, 0.05f * 21.0f);
-    const float a = 1.0f - zar::math::expf(-1.0f / (48000.0f * 0.02f));
+    const float target = math::powf(10.0f, 0.05f * 21.0f);
+    const float a = 1.0f - math::expf(-1.0f / (48000.0f * 0.02f));
     const Stereo in = Stereo::noise(960, 0.5f, 4);
     Stereo out(in.size());
     rig.block(&in.left[0], &in.right[0], &out.left[0], &out.right[0], 1);

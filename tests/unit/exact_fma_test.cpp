@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/exact_fma.h"
+#include "math/exact_fma.h"
 
 namespace {
 
@@ -84,16 +84,16 @@ const Case<double> kDoubleCases[] = {
 
 TEST(ExactFma, MatchesTheLibraryOnHardCases) {
     for (const auto& c : kFloatCases) {
-        EXPECT_TRUE(sameResult(zar::exactFma(c.a, c.b, c.c), std::fma(c.a, c.b, c.c)))
-            << "float, " << c.what << ": " << zar::exactFma(c.a, c.b, c.c) << " vs "
+        EXPECT_TRUE(sameResult(math::exactFma(c.a, c.b, c.c), std::fma(c.a, c.b, c.c)))
+            << "float, " << c.what << ": " << math::exactFma(c.a, c.b, c.c) << " vs "
             << std::fma(c.a, c.b, c.c);
-        EXPECT_TRUE(sameResult(zar::exactFma(c.b, c.a, c.c), std::fma(c.b, c.a, c.c))) << c.what;
+        EXPECT_TRUE(sameResult(math::exactFma(c.b, c.a, c.c), std::fma(c.b, c.a, c.c))) << c.what;
     }
     for (const auto& c : kDoubleCases) {
-        EXPECT_TRUE(sameResult(zar::exactFma(c.a, c.b, c.c), std::fma(c.a, c.b, c.c)))
-            << "double, " << c.what << ": " << zar::exactFma(c.a, c.b, c.c) << " vs "
+        EXPECT_TRUE(sameResult(math::exactFma(c.a, c.b, c.c), std::fma(c.a, c.b, c.c)))
+            << "double, " << c.what << ": " << math::exactFma(c.a, c.b, c.c) << " vs "
             << std::fma(c.a, c.b, c.c);
-        EXPECT_TRUE(sameResult(zar::exactFma(c.b, c.a, c.c), std::fma(c.b, c.a, c.c))) << c.what;
+        EXPECT_TRUE(sameResult(math::exactFma(c.b, c.a, c.c), std::fma(c.b, c.a, c.c))) << c.what;
     }
 }
 
@@ -124,7 +124,7 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
             // A random relative nudge of at most 2^-12, from c's bits.
             c = -a * b * (1.0f + static_cast<float>(std::bit_cast<int32_t>(c) >> 20) * 0x1p-23f);
         }
-        if (!sameResult(zar::exactFma(a, b, c), std::fma(a, b, c))) {
+        if (!sameResult(math::exactFma(a, b, c), std::fma(a, b, c))) {
             ++mismatches;
             ADD_FAILURE() << std::hexfloat << "float fma(" << a << ", " << b << ", " << c << ")";
         }
@@ -152,7 +152,7 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
             a = static_cast<float>(a);
             b = static_cast<float>(b);
         }
-        if (!sameResult(zar::exactFma(a, b, c), std::fma(a, b, c))) {
+        if (!sameResult(math::exactFma(a, b, c), std::fma(a, b, c))) {
             ++mismatches;
             ADD_FAILURE() << std::hexfloat << "double fma(" << a << ", " << b << ", " << c << ")";
         }

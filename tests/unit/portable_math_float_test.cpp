@@ -12,17 +12,17 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/exp_log_kernels.h"
-#include "framework/float_rounding.h"
-#include "framework/portable_math.h"
-#include "framework/portable_math_pairs.h"
 #include "framework/fp_mode.h"
+#include "math/exp_log_kernels.h"
+#include "math/float_rounding.h"
+#include "math/portable_math.h"
+#include "math/portable_math_pairs.h"
 #include "portable_math_reference.h"
 
 namespace {
 
 using namespace portable_math_test;
-namespace math = zar::math;
+namespace math = math;
 
 // Every float from `first` up to `last`, taking every `stride`-th bit pattern (positive floats).
 std::vector<float> floatsBetween(float first, float last, std::int32_t stride) {
@@ -168,11 +168,11 @@ INSTANTIATE_TEST_SUITE_P(PortableMath, FloatFunction, ::testing::ValuesIn(floatC
 TEST(PortableMathAccuratePath, RoundsCorrectlyOnItsOwn) {
     RoundingTally expTally, logTally;
     for (const float x : evenlySpaced(-100.0f, 0x1p-7f, 23750)) {
-        checkRounding(expTally, math::roundToFloat(zar::math::kernels::expAccurate({x, 0.0})),
+        checkRounding(expTally, math::roundToFloat(math::kernels::expAccurate({x, 0.0})),
                       std::exp(static_cast<long double>(x)), "exp of " + std::to_string(x));
     }
     for (const float x : floatsBetween(1e-30f, 1e30f, 80021)) {
-        checkRounding(logTally, math::roundToFloat(zar::math::kernels::logAccurate(x)),
+        checkRounding(logTally, math::roundToFloat(math::kernels::logAccurate(x)),
                       std::log(static_cast<long double>(x)), "log of " + std::to_string(x));
     }
     expectCorrectlyRounded(expTally);
@@ -184,8 +184,8 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
     long double worst = 0;
     for (const float x : evenlySpaced(-103.0f, 0x1p-8f, 49152)) {
         const long double exact = std::exp(static_cast<long double>(x));
-        worst = std::max(worst, std::fabs(zar::math::kernels::expApprox(x) / exact - 1));
-        const zar::math::kernels::DoubleLanes2 lanes = zar::math::kernels::expByTable(zar::math::kernels::DoubleLanes2{x, -x});
+        worst = std::max(worst, std::fabs(math::kernels::expApprox(x) / exact - 1));
+        const math::kernels::DoubleLanes2 lanes = math::kernels::expByTable(math::kernels::DoubleLanes2{x, -x});
         worst = std::max(worst, std::fabs(lanes[0] / exact - 1));
         worst = std::max(worst, std::fabs(lanes[1] * exact - 1));
     }
@@ -195,17 +195,17 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
         state = state * 6364136223846793005u + 1442695040888963407u;
         const double x = (static_cast<double>(state >> 11) * 0x1p-53 - 0.5) * 160.0;
         const long double exact = std::exp(static_cast<long double>(x));
-        const zar::math::kernels::DoubleLanes2 lanes = zar::math::kernels::expByTable(zar::math::kernels::DoubleLanes2{x, x * 0.25});
+        const math::kernels::DoubleLanes2 lanes = math::kernels::expByTable(math::kernels::DoubleLanes2{x, x * 0.25});
         worst = std::max(worst, std::fabs(lanes[0] / exact - 1));
         worst = std::max(worst, std::fabs(lanes[1] / std::exp(static_cast<long double>(x * 0.25)) - 1));
     }
     for (const float x : floatsBetween(1e-38f, 1e38f, 80021)) {
         const long double exact = std::log(static_cast<long double>(x));
         if (exact != 0) {
-            worst = std::max(worst, std::fabs(zar::math::kernels::logApprox(x) / exact - 1));
+            worst = std::max(worst, std::fabs(math::kernels::logApprox(x) / exact - 1));
         }
     }
-    EXPECT_LT(worst, zar::math::kernels::fastBound / 16);
+    EXPECT_LT(worst, math::kernels::fastBound / 16);
 }
 
 // The two- and four-lane forms give each lane the single function's bits, whatever its
@@ -259,7 +259,7 @@ TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
 // gives, and every exponent the de-esser can ask for (its cut, 0 to 12 dB, times -0.05) must give
 // powf's bits, as must the arguments beyond its own range.
 TEST(PortableMathPower, PowerOfTenIsPowfWithTheLogarithmBeforehand) {
-    EXPECT_EQ(zar::math::kernels::logApprox(10.0), zar::math::kernels::logApproxOfTen);
+    EXPECT_EQ(math::kernels::logApprox(10.0), math::kernels::logApproxOfTen);
     // Every 4099th float of that range here; all of them were checked once, natively.
     int32_t mismatches = 0;
     for (float m = 0x1p-149f; m <= 0.6f; m = stepUlps(m, 4099)) {
@@ -347,7 +347,7 @@ TEST(PortableMathTailLength, MatchesTheDesignedValues) {
 TEST(PortableMathRounding, HalfwayDoubleDoubleFollowsItsLowPart) {
     const double halfway = 1.0 + 0x1p-24;  // between the floats 1 and 1 + 2^-23
     struct Row {
-        zar::math::dd::Double2 value;
+        math::dd::Double2 value;
         float expected;
     };
     const Row rows[] = {

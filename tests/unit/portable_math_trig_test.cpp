@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 #include "portable_math_reference.h"
 
 namespace {
 
 using namespace portable_math_test;
-namespace math = zar::math;
+namespace math = math;
 
 std::vector<double> evenlySpaced(double first, double step, int count) {
     std::vector<double> values;

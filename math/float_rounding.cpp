@@ -1,9 +1,9 @@
-#include "framework/float_rounding.h"
+#include "math/float_rounding.h"
 
 #include <bit>
 #include <cstdint>
 
-namespace zar::math {
+namespace math {
 namespace {
 
 double magnitude(double x) { return x < 0.0 ? -x : x; }
@@ -50,4 +50,4 @@ float roundToFloatNearTies(dd::Double2 v, double tolerance) {
     return roundToFloat(v);
 }
 
-}  // namespace zar::math
+}  // namespace math

@@ -3,9 +3,9 @@
 // boundary between two floats.
 #pragma once
 
-#include "framework/double_double.h"
+#include "math/double_double.h"
 
-namespace zar::math::kernels {
+namespace math::kernels {
 
 // Relative error bound of expApprox and logApprox, with a wide margin (the measured error is
 // below 2^-51).
@@ -40,4 +40,4 @@ dd::Double2 expm1Accurate(double x);
 // ln x for a positive finite x with a relative error of about 2^-100.
 dd::Double2 logAccurate(double x);
 
-}  // namespace zar::math::kernels
+}  // namespace math::kernels

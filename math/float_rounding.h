@@ -2,9 +2,9 @@
 // functions are correctly rounded.
 #pragma once
 
-#include "framework/double_double.h"
+#include "math/double_double.h"
 
-namespace zar::math {
+namespace math {
 
 // If every value within the relative distance `bound` of y rounds to the same float, stores that
 // float and returns true: the exact value, known to lie in that interval, rounds to it too.
@@ -27,4 +27,4 @@ float roundToFloat(dd::Double2 v);
 // (powf(4097, 2)) whose approximation cannot tell which side of the tie it is on.
 float roundToFloatNearTies(dd::Double2 v, double tolerance);
 
-}  // namespace zar::math
+}  // namespace math

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "framework/double_double.h"
+#include "math/double_double.h"
 
-namespace zar::math::kernels {
+namespace math::kernels {
 
 // Two and four doubles side by side.
 using DoubleLanes2 = double __attribute__((vector_size(16)));
@@ -172,4 +172,4 @@ inline V logApprox(V x) {
     return shared::logOfDecomposed(m, ek);
 }
 
-}  // namespace zar::math::kernels
+}  // namespace math::kernels

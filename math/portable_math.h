@@ -10,7 +10,7 @@
 // Denormal results depend on the thread's flush-to-zero mode, as for any arithmetic.
 #pragma once
 
-namespace zar::math {
+namespace math {
 
 float powf(float x, float y);
 // powf(10, y), the same bits for every y, with the logarithm of 10 worked out beforehand.
@@ -25,4 +25,4 @@ double sin(double x);
 double cos(double x);
 double tan(double x);
 
-}  // namespace zar::math
+}  // namespace math

@@ -2,14 +2,14 @@
 // ln x: x = 2^e m with m in [sqrt(1/2), sqrt(2)), ln x = e ln 2 + 2 atanh(s), s = (m - 1)/(m + 1),
 // 2 atanh(s) = 2s (1 + s^2/3 + s^4/5 + ...), |s| <= 0.1716.
 // ln 2 is split in three: ln2Hi has 32 significant bits, so k ln2Hi is exact for |k| < 2^21.
-#include "framework/exp_log_kernels.h"
-#include "framework/exp_log_lanes.h"
+#include "math/exp_log_kernels.h"
+#include "math/exp_log_lanes.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 
-namespace zar::math::kernels {
+namespace math::kernels {
 namespace {
 
 using dd::Double2;
@@ -105,4 +105,4 @@ Double2 logAccurate(double x) {
     return dd::add(eLn2, lnM);
 }
 
-}  // namespace zar::math::kernels
+}  // namespace math::kernels

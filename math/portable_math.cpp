@@ -1,17 +1,17 @@
 // expf, logf, log10f, powf and tanhf: evaluated in double, rounded to float once, and evaluated
 // again in double-double in the rare case that the double result is too close to a rounding
 // boundary to decide.
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
 #include <bit>
 #include <cstdint>
 #include <limits>
 
-#include "framework/exp_log_kernels.h"
-#include "framework/float_rounding.h"
-#include "framework/portable_math_pairs.h"
+#include "math/exp_log_kernels.h"
+#include "math/float_rounding.h"
+#include "math/portable_math_pairs.h"
 
-namespace zar::math {
+namespace math {
 namespace {
 
 using dd::Double2;
@@ -171,4 +171,4 @@ float tanhf(float x) {
     return x < 0.0f ? -t : t;
 }
 
-}  // namespace zar::math
+}  // namespace math

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace zar::math::dd {
+namespace math::dd {
 
 struct Double2 {
     double hi = 0.0;
@@ -93,4 +93,4 @@ inline constexpr double kIntegerShifter = 0x1.8p52;
 // Nearest integer of |x| < 2^51 without a library call: adding 1.5 * 2^52 rounds to an integer.
 inline double nearestInteger(double x) { return (x + kIntegerShifter) - kIntegerShifter; }
 
-}  // namespace zar::math::dd
+}  // namespace math::dd

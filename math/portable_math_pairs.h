@@ -8,12 +8,12 @@
 #include <limits>
 #include <type_traits>
 
-#include "framework/exp_log_kernels.h"
-#include "framework/exp_log_lanes.h"
-#include "framework/float_rounding.h"
-#include "framework/portable_math.h"
+#include "math/exp_log_kernels.h"
+#include "math/exp_log_lanes.h"
+#include "math/float_rounding.h"
+#include "math/portable_math.h"
 
-namespace zar::math {
+namespace math {
 
 // Where exp10f takes powf's fast path itself: y = 0 and exponents so large that y ln 10 may
 // reach powf's range checks go to powf.
@@ -129,4 +129,4 @@ inline F exp10f(F x) {
     }
 }
 
-}  // namespace zar::math
+}  // namespace math

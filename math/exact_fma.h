@@ -22,7 +22,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace zar {
+namespace math {
 
 namespace exact_fma_detail {
 
@@ -123,4 +123,4 @@ inline double exactFma(double a, double b, double c) {
     return sum + roundedToOdd(sumError, low, small);
 }
 
-}  // namespace zar
+}  // namespace math

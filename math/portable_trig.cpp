@@ -4,17 +4,17 @@
 // k P1 and x - k P1 are exact, and the others carry the reduction to about 2^-190 absolute.
 // Reduction for larger x: x (2/pi) mod 4 in exact integer arithmetic on the bits of x and a
 // 256-bit window of the bits of 2/pi (the bits above it only add multiples of 4).
-#include "framework/portable_math.h"
+#include "math/portable_math.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
 
-#include "framework/double_double.h"
-#include "framework/float_rounding.h"
+#include "math/double_double.h"
+#include "math/float_rounding.h"
 
-namespace zar::math {
+namespace math {
 namespace {
 
 using dd::Double2;
@@ -206,4 +206,4 @@ float cosf(float x) {
     return roundToFloat(cosAccurate(x));
 }
 
-}  // namespace zar::math
+}  // namespace math
