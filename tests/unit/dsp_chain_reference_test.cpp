@@ -4,7 +4,9 @@
 // structs. Velvetron must match it bit for bit, and report the same automation, while the
 // controls move, the input stops and starts, the effect falls asleep and wakes, and the host
 // resets it. Shared with the effect: the oversampler (it has its own tests against a direct
-// convolution), the Beauty tables and the parameter mappings.
+// convolution), the Beauty tables, the parameter mappings and idle sleep's bookkeeping of holds
+// and counts (IdleSleep, tested on its own in dsp_chain_sleep_test); whether a block is quiet and
+// the chain settled, the model decides from its own state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "effect/beauty_curve.h"
 #include "effect/chain_kernel_set.h"
 #include "effect/half_band_filter.h"
+#include "effect/idle_sleep.h"
 #include "framework/fp_mode.h"
 #include "math/portable_math.h"
 #include "unit/chain_rig.h"
@@ -116,7 +119,7 @@ struct ReferenceChain {
     double fb0 = 1, fb1 = 0, fb2 = 0, fa1 = 0, fa2 = 0, fc0 = 1, fc1 = 0, fd1 = 0;
     float flairStep = 0.001f, engineStep = 0.001f, powerStep = 0.002f, R = 0.9995f;
     float deEssAttack = 0.1f, deEssRelease = 0.001f, glowAttack = 0.001f, glowRelease = 0.0001f;
-    int32_t meterInterval = 1470, holdLength = 8192, tailLength = 8192;
+    int32_t meterInterval = 1470;
 
     // Signal state.
     HalfBandFilter up[2], beastDown[2], beautyDown[2];
@@ -135,9 +138,7 @@ struct ReferenceChain {
     float driveGain = 1, outputGain = 1;
     Beast5 beast{1, 1, 0.04f, 0.04f, 1.3f};
     float flairMix = 0, powerMix = 1, engineMix = 1;
-    bool asleep = false;
-    float snapshot[8] = {};
-    int64_t silentRun = 0, skipped = 0;
+    IdleSleep sleep{};
 
     explicit ReferenceChain(Velvetron& effect) : fx(effect) {
         for (int ch = 0; ch < 2; ++ch) {
@@ -191,8 +192,7 @@ struct ReferenceChain {
         glowAttack = 1.0f - pm::expf(-1.0f / ((25.0f * ms) * rate));
         glowRelease = 1.0f - pm::expf(-1.0f / ((350.0f * ms) * rate));
         meterInterval = static_cast<int32_t>(rate / 30.0f);
-        holdLength = 8192;
-        tailLength = static_cast<int32_t>(std::ceil(-24.412146f / pm::logf(1.0f - deEssRelease))) + 31;
+        sleep.prepare(deEssRelease, 31);
         reset();
     }
 
@@ -228,7 +228,7 @@ struct ReferenceChain {
         flairMix = index(kFlair) != 0 ? 1.0f : 0.0f;
         powerMix = index(kPower) != 0 ? 1.0f : 0.0f;
         engineMix = static_cast<float>(index(kEngine));
-        asleep = false, silentRun = 0, skipped = 0;
+        sleep.reset();
         pushPending = true;
     }
 
@@ -308,24 +308,17 @@ struct ReferenceChain {
 
         bool silent = true;
         for (int32_t i = 0; i < frames && silent; ++i) silent = inL[i] == 0.0f && inR[i] == 0.0f;
-        if (silent && asleep) {
-            bool unchanged = true;
-            for (int32_t i = 0; i < 8; ++i)
-                if (i != kGlow && i != kVu && snapshot[i] != cell(i)) unchanged = false;
-            if (unchanged) {
-                skipped += frames;
-                std::fill(outL, outL + std::max(frames, 0), 0.0f);
-                std::fill(outR, outR + std::max(frames, 0), 0.0f);
-                glowEnvelope *= pm::powf(1.0f - glowRelease, static_cast<float>(frames));
-                updateMeters(frames, 0.0f);
-                pushParameters();
-                return;
-            }
+        if (silent && sleep.asleep && sleep.snapshotMatches(controlCells())) {
+            sleep.skip(frames);
+            std::fill(outL, outL + std::max(frames, 0), 0.0f);
+            std::fill(outR, outR + std::max(frames, 0), 0.0f);
+            glowEnvelope *= pm::powf(1.0f - glowRelease, static_cast<float>(frames));
+            updateMeters(frames, 0.0f);
+            pushParameters();
+            return;
         }
-        if (!asleep) skipped = 0;
-        asleep = false;
+        const int64_t skipped = sleep.wake();
         if (skipped != 0) deEssPhase = static_cast<int32_t>((deEssPhase + skipped) % 8);
-        skipped = 0;  // the advance is taken once
 
         const float thresholdDb = fma(amount, -3.5f, -6.0f);
         float sum = 0.0f;
@@ -435,34 +428,30 @@ struct ReferenceChain {
     void decideSleep(bool silent, const float* outL, const float* outR, int32_t frames, float amount,
                      float a, float driveTarget, float outputTarget, const Beast5& beastTarget,
                      float powerTarget, float engineTarget, float flairTarget) {
-        const int32_t hold = amount > 0.05f && tailLength > 8192 ? tailLength : 8192;
-        bool ok = true;
-        if (hold != holdLength) {
-            ok = hold < holdLength;
-            holdLength = hold;
-        }
-        if (!(ok && silent)) {
-            silentRun = 0;
-            return;
-        }
+        if (!sleep.mayCount(silent, amount > 0.05f)) return;
         float peak = 0.0f;
         for (int32_t i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
         const bool settled = powerMix == powerTarget && engineMix == engineTarget &&
                              flairMix == flairTarget && !movesUnder(driveGain, driveTarget, a) &&
                              !movesUnder(outputGain, outputTarget, a) && !anyMoves(beast, beastTarget, a);
         if (peak >= 1e-7f || !settled || deEssEnvelope > 4.0f) {
-            silentRun = 0;
+            sleep.interrupt();
             return;
         }
-        silentRun += frames;
-        if (silentRun < hold) return;
+        if (!sleep.count(frames)) return;
         if (!(deEssEnvelope <= 1e-10f && deEssGain + deEssStep == deEssGain &&
               fma(1.0f - deEssGain, 0.125f, deEssGain) == deEssGain)) {
-            silentRun = 0;
+            sleep.interrupt();
             return;
         }
-        asleep = true;
-        for (int32_t i = 0; i < 8; ++i) snapshot[i] = i == kGlow || i == kVu ? 0.0f : cell(i);
+        sleep.fallAsleep(controlCells());
+    }
+
+    // The controls as sleep compares them: the readouts move while asleep, so they count as 0.
+    ControlCells controlCells() {
+        ControlCells cells{};
+        for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = i == kGlow || i == kVu ? 0.0f : cell(i);
+        return cells;
     }
 };
 
@@ -529,8 +518,8 @@ void matchesTheReferenceModel(ChainKernelSet set, int32_t (*blockSize)(float, in
                     ASSERT_EQ(rig.automation[q].index, model.reports[q].index) << "block " << block;
                     ASSERT_EQ(rig.automation[q].value, model.reports[q].value) << "block " << block;
                 }
-                ASSERT_EQ(rig.state().sleep().asleep, model.asleep) << "block " << block;
-                sleptBlocks += model.asleep ? 1 : 0;
+                ASSERT_EQ(rig.state().sleep().asleep, model.sleep.asleep) << "block " << block;
+                sleptBlocks += model.sleep.asleep ? 1 : 0;
                 done += static_cast<size_t>(std::max(n, 1));
             }
         }

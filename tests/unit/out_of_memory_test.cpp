@@ -4,7 +4,7 @@
 // counting allocator is told to.
 #include <gtest/gtest.h>
 
-#include "allocation_counter.h"
+#include "common/heap_counter.h"
 #include "host/vst/host_record.h"
 
 extern "C" vst::AEffect* VSTPluginMain(vst::HostCallback callback);
@@ -21,17 +21,17 @@ TEST(OutOfMemory, EntryPointAnswersNullAtEveryFailurePoint) {
     int64_t allowed = 0;
     for (; allowed < 100; ++allowed) {
         vst::AEffect* record = nullptr;
-        const int64_t liveBefore = testing_alloc::liveAllocationsOnThisThread();
+        const int64_t liveBefore = heap_counter::liveAllocationsOnThisThread();
         {
-            const testing_alloc::AllocationFailure failure(allowed);
+            const heap_counter::AllocationFailure failure(allowed);
             EXPECT_NO_THROW(record = VSTPluginMain(versionHost)) << allowed;
         }
         if (record != nullptr) {
             record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f);
-            EXPECT_EQ(testing_alloc::liveAllocationsOnThisThread(), liveBefore);
+            EXPECT_EQ(heap_counter::liveAllocationsOnThisThread(), liveBefore);
             break;
         }
-        EXPECT_EQ(testing_alloc::liveAllocationsOnThisThread(), liveBefore) << allowed;
+        EXPECT_EQ(heap_counter::liveAllocationsOnThisThread(), liveBefore) << allowed;
     }
     EXPECT_EQ(allowed, 2) << "the instance and the record are the only allocations";
 }
@@ -42,7 +42,7 @@ TEST(OutOfMemory, DispatcherAnswersZeroAndTheInstanceLivesOn) {
     char text[64] = {};
     void* chunk = nullptr;
     {
-        const testing_alloc::AllocationFailure failure(0);
+        const heap_counter::AllocationFailure failure(0);
         EXPECT_EQ(record->dispatcher(record, vst::effGetChunk, 0, 0, &chunk, 0.0f), 0);
         // Texts need no memory.
         EXPECT_EQ(record->dispatcher(record, vst::effGetParamDisplay, 1, 0, text, 0.0f), 0);
@@ -52,7 +52,7 @@ TEST(OutOfMemory, DispatcherAnswersZeroAndTheInstanceLivesOn) {
     ASSERT_NE(chunk, nullptr);
     {
         // Once there, the chunk's storage serves every later save.
-        const testing_alloc::AllocationFailure failure(0);
+        const heap_counter::AllocationFailure failure(0);
         record->setParameter(record, 1, 0.5f);
         EXPECT_EQ(record->dispatcher(record, vst::effGetChunk, 0, 0, &chunk, 0.0f), 134);
     }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "allocation_counter.h"
+#include "common/heap_counter.h"
 #include "effect/velvetron.h"
 #include "host/vst/host_record.h"
 
@@ -44,7 +44,7 @@ void runBlocks(vst::AEffect* record) {
     events.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
     record->processReplacing(record, inputs, outputs, 256);  // prepares
 
-    const testing_alloc::AllocationScope scope;
+    const heap_counter::AllocationScope scope;
     for (int block = 0; block < 8; ++block) {
         record->dispatcher(record, vst::effProcessEvents, 0, 0, &events, 0.0f);
         record->setParameter(record, block % 8, 0.25f);
@@ -60,7 +60,7 @@ void runBlocks(vst::AEffect* record) {
 int* volatile escapedPointer = nullptr;
 
 TEST(RealtimeSafety, CounterSeesAllocations) {
-    const testing_alloc::AllocationScope scope;
+    const heap_counter::AllocationScope scope;
     auto value = std::make_unique<int>(1);
     escapedPointer = value.get();
     EXPECT_EQ(scope.count(), 1);
