@@ -52,8 +52,8 @@ BeastSet beastTargets(float driveDb) {
 float beastTanh(float u) { return beastTanhLanes<Lanes>(u); }
 
 float beastSaturate(const BeastSet& set, float s) {
-    return beastSaturateLanes<Lanes>(s, set.beastPreGain, set.beastBias, set.beastBiasTanh,
-                                     set.beastSlopeNorm);
+    return beastSaturateLanes<Lanes>(s, set.preGain, set.bias, set.biasTanh,
+                                     set.slopeNorm);
 }
 
 void BeastDcState::clear() {

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 struct BeastSet {
-    float beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
+    float preGain, makeupGain, bias, biasTanh, slopeNorm;
 };
 
 // The five smoothing targets for a drive value in dB (limited to 0..30).

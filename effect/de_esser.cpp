@@ -28,28 +28,28 @@ void DeEsser::prepare(float sampleRateF) {
     const float s = math::sinf(w);
     const float alpha = s / kSqrtTwo;
     const float n = 1.0f / (1.0f + alpha);
-    for (DeEssSplit& split : deEssSplit) {
+    for (DeEssSplit& split : splits) {
         split.b0 = (1.0f - c) * 0.5f * n;
         split.b1 = (1.0f - c) * n;
         split.b2 = split.b0;
         split.a1 = -2.0f * c * n;
         split.a2 = (1.0f - alpha) * n;
     }
-    deEssAttack = onePoleCoefficient(kAttackSeconds, sampleRateF);
-    deEssRelease = onePoleCoefficient(kReleaseSeconds, sampleRateF);
+    attack = onePoleCoefficient(kAttackSeconds, sampleRateF);
+    release = onePoleCoefficient(kReleaseSeconds, sampleRateF);
 }
 
 void DeEsser::reset() {
-    for (DeEssSplit& split : deEssSplit) {
+    for (DeEssSplit& split : splits) {
         split.z1 = 0.0f;
         split.z2 = 0.0f;
     }
-    deEssEnvelope = 0.0f;
-    deEssGain = 1.0f;
-    deEssStep = 0.0f;
-    deEssPhase = 0;
-    deEssCarried = 0;
-    deEssPendingBegin = deEssPendingEnd = 0;
+    envelope = 0.0f;
+    gain = 1.0f;
+    gainStep = 0.0f;
+    phase = 0;
+    carried = 0;
+    pendingBegin = pendingEnd = 0;
 }
 
 float DeEsser::thresholdDb(float amount) { return std::fma(amount, -3.5f, -6.0f); }
@@ -70,6 +70,6 @@ void DeEsser::process(float amount, float threshold, float xL, float xR, float& 
 }
 
 bool DeEsser::atRest() const {
-    return deEssEnvelope <= 1e-10f && deEssGain + deEssStep == deEssGain &&
-           std::fma(1.0f - deEssGain, kGlide, deEssGain) == deEssGain;
+    return envelope <= 1e-10f && gain + gainStep == gain &&
+           std::fma(1.0f - gain, kGlide, gain) == gain;
 }

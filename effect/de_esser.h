@@ -22,16 +22,16 @@ struct DeEssSplit {
 };
 
 struct DeEsser {
-    std::array<DeEssSplit, 2> deEssSplit{};
-    float deEssEnvelope = 0.0f, deEssGain = 1.0f, deEssStep = 0.0f;
-    int32_t deEssPhase = 0;  // 0 .. kCycle-1; a new gain target is computed at 0
-    float deEssAttack = 0.1f, deEssRelease = 0.001f;
+    std::array<DeEssSplit, 2> splits{};
+    float envelope = 0.0f, gain = 1.0f, gainStep = 0.0f;
+    int32_t phase = 0;  // 0 .. kCycle-1; a new gain target is computed at 0
+    float attack = 0.1f, release = 0.001f;
     // Samples of the next block that the last block's split and envelope already ran over (see
     // block); 0 whenever a host block ends.
-    int32_t deEssCarried = 0;
+    int32_t carried = 0;
     // Of those, the samples whose envelopes still wait for their gain targets (begin, end): the
     // next block works them out between its first samples.
-    int32_t deEssPendingBegin = 0, deEssPendingEnd = 0;
+    int32_t pendingBegin = 0, pendingEnd = 0;
 
     // Amounts at or below this leave the detector off (and read "Off").
     static constexpr float kActiveAbove = 0.05f;
@@ -70,7 +70,7 @@ struct DeEsser {
                int32_t n, int32_t lookahead, Sink& sink);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
     void skip(int64_t samples) {
-        deEssPhase = static_cast<int32_t>((deEssPhase + samples % kCycle) % kCycle);
+        phase = static_cast<int32_t>((phase + samples % kCycle) % kCycle);
     }
     // Detector silent and the gain resting at 1.
     bool atRest() const;
@@ -82,34 +82,34 @@ template <class P>
 struct DeEsserRun {
     using Float = typename P::Float;
     Float b0, b1, b2, minusA1, minusA2, z1, z2;  // -(a low) is (-a) low
-    float envelope, gain, increment;
+    float envelope, gain, gainStep;
     int32_t phase;
     float attack, release;
 
     explicit DeEsserRun(const DeEsser& d)
-        : b0(P::make(d.deEssSplit[0].b0, d.deEssSplit[1].b0)),
-          b1(P::make(d.deEssSplit[0].b1, d.deEssSplit[1].b1)),
-          b2(P::make(d.deEssSplit[0].b2, d.deEssSplit[1].b2)),
-          minusA1(P::make(-d.deEssSplit[0].a1, -d.deEssSplit[1].a1)),
-          minusA2(P::make(-d.deEssSplit[0].a2, -d.deEssSplit[1].a2)),
-          z1(P::make(d.deEssSplit[0].z1, d.deEssSplit[1].z1)),
-          z2(P::make(d.deEssSplit[0].z2, d.deEssSplit[1].z2)),
-          envelope(d.deEssEnvelope),
-          gain(d.deEssGain),
-          increment(d.deEssStep),
-          phase(d.deEssPhase),
-          attack(d.deEssAttack),
-          release(d.deEssRelease) {}
+        : b0(P::make(d.splits[0].b0, d.splits[1].b0)),
+          b1(P::make(d.splits[0].b1, d.splits[1].b1)),
+          b2(P::make(d.splits[0].b2, d.splits[1].b2)),
+          minusA1(P::make(-d.splits[0].a1, -d.splits[1].a1)),
+          minusA2(P::make(-d.splits[0].a2, -d.splits[1].a2)),
+          z1(P::make(d.splits[0].z1, d.splits[1].z1)),
+          z2(P::make(d.splits[0].z2, d.splits[1].z2)),
+          envelope(d.envelope),
+          gain(d.gain),
+          gainStep(d.gainStep),
+          phase(d.phase),
+          attack(d.attack),
+          release(d.release) {}
 
     void storeTo(DeEsser& d) const {
-        d.deEssSplit[0].z1 = P::left(z1);
-        d.deEssSplit[1].z1 = P::right(z1);
-        d.deEssSplit[0].z2 = P::left(z2);
-        d.deEssSplit[1].z2 = P::right(z2);
-        d.deEssEnvelope = envelope;
-        d.deEssGain = gain;
-        d.deEssStep = increment;
-        d.deEssPhase = phase;
+        d.splits[0].z1 = P::left(z1);
+        d.splits[1].z1 = P::right(z1);
+        d.splits[0].z2 = P::left(z2);
+        d.splits[1].z2 = P::right(z2);
+        d.envelope = envelope;
+        d.gain = gain;
+        d.gainStep = gainStep;
+        d.phase = phase;
     }
 
     // The split's low band, transposed direct form II. In each b*x - a*low the first product is
@@ -131,9 +131,9 @@ struct DeEsserRun {
 
     // The gain one sample on: at a cycle's start it sets out for a new target.
     void glide(float target) {
-        if (phase == 0) increment = (target - gain) * DeEsser::kGlide;
+        if (phase == 0) gainStep = (target - gain) * DeEsser::kGlide;
         phase = phase == DeEsser::kCycle - 1 ? 0 : phase + 1;
-        gain += increment;
+        gain += gainStep;
     }
 
     // One sample: the bands split, the detector (when active) and the bands summed back.
@@ -153,7 +153,7 @@ struct DeEsserRun {
 
     // The gain resting at 1 and the detector off: the gain stays 1, and the bands' sum, high
     // times 1 plus low rounded once, is their plain sum.
-    bool restsAtOne() const { return gain == 1.0f && increment == 0.0f; }
+    bool restsAtOne() const { return gain == 1.0f && gainStep == 0.0f; }
     Float stepResting(Float x) {
         const Float low = splitLow(x);
         envelope = 0.0f;
@@ -174,10 +174,10 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     constexpr int32_t kLogarithmsAt = 0, kExponentsAt = 8, kGainsAt = 16;
     static_assert(kSegment == 4 * kCycle, "a segment holds one quad of gain targets");
     static_assert(kLead == 2 * kSegment, "a segment's targets are worked out while the one before it is summed");
-    DeEsserRun<P> run(*this);  // the split and envelope deEssCarried samples on from the glide
+    DeEsserRun<P> run(*this);  // the split and envelope carried samples on from the glide
     const int32_t limit = n + std::max(lookahead, int32_t{0});
     // Samples first, first + kCycle, ... take a new gain target.
-    const int32_t first = (kCycle - deEssPhase) % kCycle;
+    const int32_t first = (kCycle - phase) % kCycle;
     const auto firstTargetFrom = [&](int32_t begin) { return begin + ((first - begin) % kCycle + kCycle) % kCycle; };
 
     // Ahead: the split, and the envelope kept where a target will be taken.
@@ -205,22 +205,22 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
     int32_t nextTarget = first;
     const auto glideAndSum = [&](int32_t i) {
         if (i == nextTarget) {
-            run.increment = (gains[i] - run.gain) * kGlide;
+            run.gainStep = (gains[i] - run.gain) * kGlide;
             nextTarget += kCycle;
         }
-        run.gain += run.increment;
+        run.gain += run.gainStep;
         sink(i, P::fma(P::load(high + 2 * i), P::splat(run.gain), P::load(low + 2 * i)));
     };
 
     // What the last block carried over is split and detected; its targets are owed where it left
     // them pending, the rest are worked out now.
     int32_t ahead = std::min(kLead, limit);
-    int32_t pendingBegin = deEssPendingBegin, pendingEnd = deEssPendingEnd;  // ran ahead, targets still to work out
-    if (ahead > deEssCarried) {
-        for (int32_t i = deEssCarried; i < ahead; ++i) splitAndDetect(i);
-        targetsFrom(pendingBegin, pendingEnd);
-        targetsFrom(deEssCarried, ahead);
-        pendingBegin = pendingEnd = ahead;
+    int32_t owedBegin = pendingBegin, owedEnd = pendingEnd;  // ran ahead, targets still to work out
+    if (ahead > carried) {
+        for (int32_t i = carried; i < ahead; ++i) splitAndDetect(i);
+        targetsFrom(owedBegin, owedEnd);
+        targetsFrom(carried, ahead);
+        owedBegin = owedEnd = ahead;
     }
     for (int32_t done = 0; done < n;) {
         const int32_t end = std::min(done + kSegment, n);
@@ -238,8 +238,8 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         };
         // A whole pending segment holds one quad: spread it over this segment if it is long enough,
         // each step after its sample rather than tested in every one.
-        if (pendingEnd - pendingBegin == kSegment && end - done > kGainsAt) {
-            const int32_t target = firstTargetFrom(pendingBegin);
+        if (owedEnd - owedBegin == kSegment && end - done > kGainsAt) {
+            const int32_t target = firstTargetFrom(owedBegin);
             DeEssTargetQuad quad{{gains[target], gains[target + kCycle], gains[target + 2 * kCycle],
                                   gains[target + 3 * kCycle]},
                                  {}};
@@ -252,29 +252,29 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
             for (int l = 0; l < 4; ++l) gains[target + l * kCycle] = quad.values[l];
             samples(kGainsAt + 1, end - done);
         } else {
-            targetsFrom(pendingBegin, pendingEnd);
+            targetsFrom(owedBegin, owedEnd);
             samples(0, end - done);
         }
         for (int32_t i = ahead + both; i < aheadEnd; ++i) splitAndDetect(i);
-        pendingBegin = ahead;
-        pendingEnd = aheadEnd;
+        owedBegin = ahead;
+        owedEnd = aheadEnd;
         done = end;
         ahead = aheadEnd;
     }
     // Carry what ran past this block to the start of the next; a pending segment wholly among it
     // is left to the next block's first samples.
-    if (pendingBegin >= n && ahead > n) {
-        deEssPendingBegin = pendingBegin - n;
-        deEssPendingEnd = pendingEnd - n;
+    if (owedBegin >= n && ahead > n) {
+        pendingBegin = owedBegin - n;
+        pendingEnd = owedEnd - n;
     } else {
-        targetsFrom(pendingBegin, pendingEnd);
-        deEssPendingBegin = deEssPendingEnd = 0;
+        targetsFrom(owedBegin, owedEnd);
+        pendingBegin = pendingEnd = 0;
     }
-    deEssCarried = ahead - n;
+    carried = ahead - n;
     std::copy(low + 2 * n, low + 2 * ahead, low);
     std::copy(high + 2 * n, high + 2 * ahead, high);
     std::copy(gains + n, gains + ahead, gains);
-    run.phase = (deEssPhase + n) % kCycle;
+    run.phase = (phase + n) % kCycle;
     run.storeTo(*this);
     sinkState = sink;
 }

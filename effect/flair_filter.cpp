@@ -60,7 +60,7 @@ void FlairFilter::prepare(double rate, float sampleRateF) {
     c0 = 1.0;
     c1 = set.c1;
     d1 = set.d1;
-    flairStep = 1.0f / (kRampSeconds * sampleRateF);
+    mixStep = 1.0f / (kRampSeconds * sampleRateF);
 }
 
 void FlairFilter::clear() {
@@ -69,7 +69,7 @@ void FlairFilter::clear() {
 
 void FlairFilter::reset(bool on) {
     clear();
-    flairMix = on ? 1.0f : 0.0f;
+    mix = on ? 1.0f : 0.0f;
 }
 
 void FlairFilter::process(float target, float yL, float yR, float& zL, float& zR) {

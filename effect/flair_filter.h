@@ -17,8 +17,8 @@
 struct FlairFilter {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, c0 = 1.0, c1 = 0.0, d1 = 0.0;
     std::array<std::array<double, 3>, 2> states{};  // per channel: s1, s2 (second order), s3 (first order)
-    float flairMix = 0.0f;                          // 0 dry .. 1 filtered
-    float flairStep = 0.001f;                       // crossfade increment per sample
+    float mix = 0.0f;                          // 0 dry .. 1 filtered
+    float mixStep = 0.001f;                       // crossfade increment per sample
 
     // Coefficients for the rate as the host gave it (double) and the crossfade step (float rate).
     void prepare(double rate, float sampleRateF);
@@ -54,13 +54,13 @@ struct FlairRun {
           s1(P::make(f.states[0][0], f.states[1][0])),
           s2(P::make(f.states[0][1], f.states[1][1])),
           s3(P::make(f.states[0][2], f.states[1][2])),
-          mix(f.flairMix),
-          mixStep(f.flairStep) {}
+          mix(f.mix),
+          mixStep(f.mixStep) {}
 
     void storeTo(FlairFilter& f) const {
         f.states[0] = {P::left(s1), P::left(s2), P::left(s3)};
         f.states[1] = {P::right(s1), P::right(s2), P::right(s3)};
-        f.flairMix = mix;
+        f.mix = mix;
     }
 
     // One sample of both channels; target is 1 (on) or 0 (off).

@@ -2,7 +2,7 @@
 // set does exactly the same operations per sample:
 //   StdFma       std::fma: one instruction where the kernel is compiled for it (ARM, the AVX2
 //                kernel), the C library's otherwise.
-//   OwnFma       our exact fused multiply-add from plain double arithmetic, for x86-64 without FMA.
+//   SoftwareFma  our exact fused multiply-add from plain double arithmetic, for x86-64 without FMA.
 //   ScalarLanes  one float per lane with the given fused multiply-add; the vector lane sets
 //                (lanes_avx2.h, lanes_neon.h) offer the same operations over several floats.
 // A lane set's operations are the scalar ones per lane: same rounding, fused exactly where the
@@ -18,7 +18,7 @@ struct StdFma {
     static double fma(double a, double b, double c) { return std::fma(a, b, c); }
 };
 
-struct OwnFma {
+struct SoftwareFma {
     static float fma(float a, float b, float c) { return math::exactFma(a, b, c); }
     static double fma(double a, double b, double c) { return math::exactFma(a, b, c); }
 };

@@ -24,7 +24,7 @@ namespace sse2_detail {
 //   high dword  the magnitude's high word is 1 .. 0x380FFFFF: a sum that is not zero but below
 //               the smallest normal float (a sum is never a subnormal double: it is a float
 //               product plus a float)
-inline __m128i needsCare(__m128d sum) {
+inline __m128i roundingInDoubt(__m128d sum) {
     constexpr int32_t kMin = INT32_MIN;
     const __m128i masked = _mm_and_si128(_mm_castpd_si128(sum),
                                          _mm_set_epi32(0x7FFFFFFF, 0x1FFFFFFF, 0x7FFFFFFF, 0x1FFFFFFF));
@@ -60,7 +60,6 @@ inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
 // a short latency, rather than two conversions competing for one execution port.
 inline __m128i halfUnitAdded(__m128d x) { return _mm_add_epi64(_mm_castpd_si128(x), _mm_set1_epi64x(0x10000000)); }
 inline __m128d belowFloatCleared(__m128i added) {
-    // An and rather than an and-not: it overwrites the sum's register, not the mask's.
     return _mm_castsi128_pd(_mm_and_si128(added, _mm_set1_epi64x(~int64_t{0x1FFFFFFF})));
 }
 inline __m128d toFloatPrecision(__m128d x) { return belowFloatCleared(halfUnitAdded(x)); }
@@ -89,7 +88,7 @@ inline __m128d roundedToOdd(__m128d a, __m128d b, __m128d s, __m128d& error) {
 }
 
 // The float fused multiply-add's result from its exact double product, addend and their double
-// sum where that sum needs care (math::exact_fma_detail::fmaHalfwayOrTiny for two lanes): rounded
+// sum where that sum's rounding is in doubt (math::exact_fma_detail::fmaHalfwayOrTiny for two lanes): rounded
 // to odd, then to float; a sum that is not finite (its error is then not a number) as it is.
 inline __m128 floatFromHalfwayOrTiny(__m128d product, __m128d c, __m128d sum) {
     __m128d error;
@@ -99,12 +98,12 @@ inline __m128 floatFromHalfwayOrTiny(__m128d product, __m128d c, __m128d sum) {
 }
 
 // The fused multiply-add of the low two float lanes (the upper two of the result zero): each
-// product exact in double, one double sum, converted to float, a sum that needs care redone.
+// product exact in double, one double sum, converted to float, a sum whose rounding is in doubt redone.
 inline __m128 fmaLowPair(__m128 a, __m128 b, __m128 c) {
     const __m128d product = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b));
     const __m128d addend = _mm_cvtps_pd(c);
     const __m128d sum = _mm_add_pd(product, addend);
-    if (any(needsCare(sum))) [[unlikely]]
+    if (any(roundingInDoubt(sum))) [[unlikely]]
         return floatFromHalfwayOrTiny(product, addend, sum);
     return _mm_cvtpd_ps(sum);
 }
@@ -137,7 +136,7 @@ struct Sse2Lanes {
 
     // interpolateBlock's y0 (see half_band_filter.h) for eight outputs at a time: the inputs are
     // widened once, each product is exact in double and each step's sum goes through float. A
-    // group where any step's sum needs care is done again output by output with exactFma.
+    // group where any step's sum is in doubt is done again output by output with exactFma.
     //
     // Sums below the smallest normal float need no test when every tap is zero or at least
     // 2^-20 and every input zero or at least 2^-40 in magnitude: each product is then a multiple
@@ -170,29 +169,29 @@ struct Sse2Lanes {
             const double* w = wide + i;
             __m128d s[kVectors];
             for (int q = 0; q < kVectors; ++q) s[q] = _mm_setzero_pd();
-            __m128i care = _mm_setzero_si128();
+            __m128i inDoubt = _mm_setzero_si128();
             for (int32_t k = 0; k < 32; ++k) {
                 const __m128d t = _mm_load_pd(tapPairs[k]);
-                // Each step loads its inputs afresh: carried over to later steps in registers
-                // (as the compiler would), they crowd out the sums and spill.
+                // Each step reads its inputs where it uses them: the empty asm hides the
+                // address, so they are not hoisted out of the loop and held for later steps.
                 const double* v = w - k;
                 asm("" : "+r"(v));
                 __m128d next[kVectors];
                 for (int q = 0; q < kVectors; ++q) next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(v + 2 * q)), s[q]);
                 if constexpr (kTinySumsPossible) {
-                    for (int q = 0; q < kVectors; ++q) care = _mm_or_si128(care, sse2_detail::needsCare(next[q]));
+                    for (int q = 0; q < kVectors; ++q) inDoubt = _mm_or_si128(inDoubt, sse2_detail::roundingInDoubt(next[q]));
                     for (int q = 0; q < kVectors; ++q) s[q] = sse2_detail::toFloatPrecision(next[q]);
                 } else {
                     for (int q = 0; q < kVectors; q += 2) {
                         const __m128i a = sse2_detail::halfUnitAdded(next[q]);
                         const __m128i b = sse2_detail::halfUnitAdded(next[q + 1]);
-                        care = _mm_or_si128(care, sse2_detail::onHalfwayAdded(a, b));
+                        inDoubt = _mm_or_si128(inDoubt, sse2_detail::onHalfwayAdded(a, b));
                         s[q] = sse2_detail::belowFloatCleared(a);
                         s[q + 1] = sse2_detail::belowFloatCleared(b);
                     }
                 }
             }
-            if (sse2_detail::any(care)) [[unlikely]] {
+            if (sse2_detail::any(inDoubt)) [[unlikely]] {
                 exactOutputs(taps, x, y0, i, i + kGroup);
                 continue;
             }
@@ -426,10 +425,10 @@ struct Sse2Pair {
 
     // A serial recursion's float carried from step to step widened (exactly), so that its chain
     // runs through no conversion: fma as above on floats held in double lanes, the result again
-    // a float held so, rounded by the bits (toFloatPrecision) unless its sum needs care.
+    // a float held so, rounded by the bits (toFloatPrecision) unless its sum is in doubt.
     static Double fmaOfWidened(Double a, Double b, Double c) {
         const Double sum = _mm_add_pd(_mm_mul_pd(a, b), c);  // the product is exact
-        if (sse2_detail::any(sse2_detail::needsCare(sum))) [[unlikely]]
+        if (sse2_detail::any(sse2_detail::roundingInDoubt(sum))) [[unlikely]]
             return _mm_cvtps_pd(sse2_detail::floatFromHalfwayOrTiny(_mm_mul_pd(a, b), c, sum));
         return sse2_detail::toFloatPrecision(sum);
     }

@@ -35,11 +35,11 @@ constexpr float kTwoPiTimesEight = 50.265484f;  // DC blockers' 8 Hz corner, at 
 bool wouldMove(float m, float target, float a) { return smoothStep(m, target, a) != m; }
 
 bool anyMoves(const BeastSet& set, const BeastSet& target, float a) {
-    return wouldMove(set.beastPreGain, target.beastPreGain, a) ||
-           wouldMove(set.beastMakeupGain, target.beastMakeupGain, a) ||
-           wouldMove(set.beastBias, target.beastBias, a) ||
-           wouldMove(set.beastBiasTanh, target.beastBiasTanh, a) ||
-           wouldMove(set.beastSlopeNorm, target.beastSlopeNorm, a);
+    return wouldMove(set.preGain, target.preGain, a) ||
+           wouldMove(set.makeupGain, target.makeupGain, a) ||
+           wouldMove(set.bias, target.bias, a) ||
+           wouldMove(set.biasTanh, target.biasTanh, a) ||
+           wouldMove(set.slopeNorm, target.slopeNorm, a);
 }
 
 bool finite(float x) { return std::isfinite(x); }
@@ -83,7 +83,7 @@ void Velvetron::prepare(double rate, int32_t) {
     dcBlockCoefficient = 1.0f - kTwoPiTimesEight / (2.0f * sampleRateF);
     glideCoefficient = onePoleCoefficient(kGlideSeconds, sampleRateF);
     meters.prepare(sampleRateF);
-    idleSleep.prepare(deEsser.deEssRelease, kOversamplerLatency);
+    idleSleep.prepare(deEsser.release, kOversamplerLatency);
     reset();
 }
 
@@ -166,7 +166,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     if (frames >= 1) (this->*currentKernel())(inL, inR, outL, outR, frames, controls, sum);
     // One test per block: a non-finite sample anywhere shows in the power sum, and the envelopes
     // cover what the sum cannot see.
-    if (!finite(sum) || !finite(meters.glowEnvelope) || !finite(deEsser.deEssEnvelope))
+    if (!finite(sum) || !finite(meters.glowEnvelope) || !finite(deEsser.envelope))
         recoverFromNonFinite(outL, outR, frames, sum);
 
     updateMeters(frames, sum);
@@ -207,7 +207,7 @@ bool Velvetron::chainSettled(const BlockControls& controls) const {
     const float a = glideCoefficient;
     const BeastSet& target = controls.beastTargets;
     return powerMix == controls.powerTarget && engineMix == controls.engineTarget &&
-           flairFilter.flairMix == controls.flairTarget &&
+           flairFilter.mix == controls.flairTarget &&
            !wouldMove(driveGain, controls.driveTarget, a) &&
            !wouldMove(outputGain, controls.outputTarget, a) && !anyMoves(beast, target, a);
 }

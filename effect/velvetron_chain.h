@@ -84,25 +84,24 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     using F = typename K::Fma;
     using V = typename K::Lanes;
     using P = typename K::Pair;
-    ChainScratch& s = scratch;
-    const float a = glideCoefficient;
+    const float glide = glideCoefficient;
     const BeastSet& beastTarget = controls.beastTargets;
 
     // Gains and crossfades, one value per sample.
-    const bool driveSettled = glideTrack<F>(driveGain, controls.driveTarget, a, s.driveGain.data(), n);
-    glideTrack<F>(outputGain, controls.outputTarget, a, s.outputGain.data(), n);
-    glideTrack<F>(beast.beastSlopeNorm, beastTarget.beastSlopeNorm, a, s.beastSlopeNorm.data(), n);
-    glideTrack<F>(beast.beastPreGain, beastTarget.beastPreGain, a, s.beastPreGain.data(), n);
-    glideTrack<F>(beast.beastMakeupGain, beastTarget.beastMakeupGain, a, s.beastMakeupGain.data(), n);
-    glideTrack<F>(beast.beastBias, beastTarget.beastBias, a, s.beastBias.data(), n);
-    glideTrack<F>(beast.beastBiasTanh, beastTarget.beastBiasTanh, a, s.beastBiasTanh.data(), n);
-    rampTrack<F>(powerMix, controls.powerTarget, powerStep, s.powerMix.data(), n);
-    const bool engineSettled = rampTrack<F>(engineMix, controls.engineTarget, engineStep, s.engineMix.data(), n);
+    const bool driveSettled = glideTrack<F>(driveGain, controls.driveTarget, glide, scratch.driveGain.data(), n);
+    glideTrack<F>(outputGain, controls.outputTarget, glide, scratch.outputGain.data(), n);
+    glideTrack<F>(beast.slopeNorm, beastTarget.slopeNorm, glide, scratch.beastSlopeNorm.data(), n);
+    glideTrack<F>(beast.preGain, beastTarget.preGain, glide, scratch.beastPreGain.data(), n);
+    glideTrack<F>(beast.makeupGain, beastTarget.makeupGain, glide, scratch.beastMakeupGain.data(), n);
+    glideTrack<F>(beast.bias, beastTarget.bias, glide, scratch.beastBias.data(), n);
+    glideTrack<F>(beast.biasTanh, beastTarget.biasTanh, glide, scratch.beastBiasTanh.data(), n);
+    rampTrack<F>(powerMix, controls.powerTarget, powerStep, scratch.powerMix.data(), n);
+    const bool engineSettled = rampTrack<F>(engineMix, controls.engineTarget, engineStep, scratch.engineMix.data(), n);
 
     // De-esser, glow envelope and Flair: serial, the two channels side by side in the kernel's
     // pair set. Local copies keep their states in registers.
-    ChainScratch::Channel& left = s.channels[0];
-    ChainScratch::Channel& right = s.channels[1];
+    ChainScratch::Channel& left = scratch.channels[0];
+    ChainScratch::Channel& right = scratch.channels[1];
     float* zL = ChainScratch::block(left.conditioned);
     float* zR = ChainScratch::block(right.conditioned);
     {
@@ -110,8 +109,8 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             if (controls.deessAmount > DeEsser::kActiveAbove) {
                 // Glow and Flair follow the de-esser sample by sample, some samples behind its
                 // detector (see DeEsser::block).
-                deEsser.block<P>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, s.deEssLow.data(),
-                                 s.deEssHigh.data(), s.deEssGains.data(), n, lookahead, sink);
+                deEsser.block<P>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, scratch.deEssLow.data(),
+                                 scratch.deEssHigh.data(), scratch.deEssGains.data(), n, lookahead, sink);
             } else {
                 // The de-esser only splits and sums back: one pass, so that the recursions overlap.
                 DeEsserRun<P> deEss(deEsser);
@@ -128,8 +127,8 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             meters.glowEnvelope = sink.glow;
         };
         const GlowAndFlair<P, F, false> sink{FlairRun<P>(flairFilter), meters.glowEnvelope, meters.glowAttack,
-                                             meters.glowRelease, controls.flairTarget, s.driveGain.data(),
-                                             s.engineMix.data(), driveSettled && engineSettled, zL, zR};
+                                             meters.glowRelease, controls.flairTarget, scratch.driveGain.data(),
+                                             scratch.engineMix.data(), driveSettled && engineSettled, zL, zR};
         // Flair resting fully on for the whole block is the filter alone, without the crossfade's tests.
         if (sink.flair.restsOn(controls.flairTarget)) {
             deEssInto(GlowAndFlair<P, F, true>{sink});
@@ -140,18 +139,18 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
 
     // Each engine runs over the samples where the engine crossfade lets it contribute.
     int32_t beastBegin, beastEnd, beautyBegin, beautyEnd;
-    runningStretch(s.engineMix.data(), n, [](float e) { return e < 1.0f; }, beastBegin, beastEnd);
-    runningStretch(s.engineMix.data(), n, [](float e) { return e > 0.0f; }, beautyBegin, beautyEnd);
+    runningStretch(scratch.engineMix.data(), n, [](float e) { return e < 1.0f; }, beastBegin, beastEnd);
+    runningStretch(scratch.engineMix.data(), n, [](float e) { return e > 0.0f; }, beautyBegin, beautyEnd);
     if (beautyEnd > beautyBegin) {
         for (int32_t i = beautyBegin; i < beautyEnd; ++i) {
-            s.beautyDrive[i] = beautyDrive(s.driveGain[i]);
-            s.beautyInverse[i] = beautyInverse(s.beautyDrive[i]);
+            scratch.beautyDrive[i] = beautyDrive(scratch.driveGain[i]);
+            scratch.beautyInverse[i] = beautyInverse(scratch.beautyDrive[i]);
         }
     }
-    const float R = dcBlockCoefficient;
-    const BeastSetTrack beastTrack{s.beastPreGain.data() + beastBegin, s.beastBias.data() + beastBegin,
-                                   s.beastBiasTanh.data() + beastBegin,
-                                   s.beastSlopeNorm.data() + beastBegin};
+    const BeastSetTrack beastTrack{scratch.beastPreGain.data() + beastBegin, scratch.beastBias.data() + beastBegin,
+                                   scratch.beastBiasTanh.data() + beastBegin,
+                                   scratch.beastSlopeNorm.data() + beastBegin};
+    const float dcCoefficient = dcBlockCoefficient;  // the DC blockers' pole
     constexpr bool kBeautyLanes = requires { typename K::DoubleLanes; };
     const bool beastRuns = beastEnd > beastBegin;
     const bool beautyRuns = beautyEnd > beautyBegin;
@@ -159,35 +158,35 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     const int32_t beautyLength = beautyEnd - beautyBegin;
     // Per channel: interpolation, then each engine's memoryless part.
     for (int ch = 0; ch < 2; ++ch) {
-        ChainScratch::Channel& c = s.channels[ch];
-        float* z = ChainScratch::block(c.conditioned);
+        ChainScratch::Channel& channel = scratch.channels[ch];
+        float* z = ChainScratch::block(channel.conditioned);
         interpolators[ch].loadInterpolatorHistory(z);
-        interpolateBlock<V>(interpolators[ch].taps, z, c.y0.data(), c.y1.data(), n);
+        interpolateBlock<V>(interpolators[ch].taps, z, channel.y0.data(), channel.y1.data(), n);
         interpolators[ch].storeInterpolatorHistory(z, n);
         if (beastRuns) {
-            beastSaturateBlock<V>(beastTrack, c.y0.data() + beastBegin, c.y1.data() + beastBegin,
-                                  ChainScratch::block(c.beastEven), ChainScratch::block(c.beastOdd),
+            beastSaturateBlock<V>(beastTrack, channel.y0.data() + beastBegin, channel.y1.data() + beastBegin,
+                                  ChainScratch::block(channel.beastEven), ChainScratch::block(channel.beastOdd),
                                   beastLength);
         }
         if constexpr (kBeautyLanes) {
             if (beautyRuns) {
                 beautyCurveLanes<typename K::DoubleLanes, F>(
-                    beautyState[ch], s.beautyDrive.data() + beautyBegin, s.beautyInverse.data() + beautyBegin,
-                    c.y0.data() + beautyBegin, c.y1.data() + beautyBegin, ChainScratch::block(c.beautyEven),
-                    ChainScratch::block(c.beautyOdd), beautyLength, s.beautyLanes);
+                    beautyState[ch], scratch.beautyDrive.data() + beautyBegin, scratch.beautyInverse.data() + beautyBegin,
+                    channel.y0.data() + beautyBegin, channel.y1.data() + beautyBegin, ChainScratch::block(channel.beautyEven),
+                    ChainScratch::block(channel.beautyOdd), beautyLength, scratch.beautyLanes);
             }
         }
     }
     // The DC blockers, both channels together.
     if (beastRuns) {
-        dcBlockPair<P>(R, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
+        dcBlockPair<P>(dcCoefficient, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
                        {beastDcState[1].previousInput, beastDcState[1].previousOutput},
                        ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
                        ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
     }
     if constexpr (kBeautyLanes) {
         if (beautyRuns) {
-            dcBlockPair<P>(R, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
+            dcBlockPair<P>(dcCoefficient, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
                            {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
                            ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
                            ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd),
@@ -196,34 +195,34 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     }
     // Per channel: decimation (Beauty sample by sample first where there are no double lanes).
     for (int ch = 0; ch < 2; ++ch) {
-        ChainScratch::Channel& c = s.channels[ch];
-        std::fill(c.beast.begin(), c.beast.begin() + n, 0.0f);
+        ChainScratch::Channel& channel = scratch.channels[ch];
+        std::fill(channel.beast.begin(), channel.beast.begin() + n, 0.0f);
         if (beastRuns) {
-            float* even = ChainScratch::block(c.beastEven);
-            float* odd = ChainScratch::block(c.beastOdd);
+            float* even = ChainScratch::block(channel.beastEven);
+            float* odd = ChainScratch::block(channel.beastOdd);
             HalfBandFilter& down = beastDecimators[ch];
             down.loadDecimatorHistory(even, odd);
-            decimateBlock<V>(down.taps, even, odd, c.beast.data() + beastBegin, beastLength);
+            decimateBlock<V>(down.taps, even, odd, channel.beast.data() + beastBegin, beastLength);
             down.storeDecimatorHistory(even, odd, beastLength);
         }
-        std::fill(c.beauty.begin(), c.beauty.begin() + n, 0.0f);
+        std::fill(channel.beauty.begin(), channel.beauty.begin() + n, 0.0f);
         if (beautyRuns) {
-            float* even = ChainScratch::block(c.beautyEven);
-            float* odd = ChainScratch::block(c.beautyOdd);
+            float* even = ChainScratch::block(channel.beautyEven);
+            float* odd = ChainScratch::block(channel.beautyOdd);
             if constexpr (!kBeautyLanes) {
-                beautyBlock<F>(beautyState[ch], R, s.beautyDrive.data() + beautyBegin,
-                               s.beautyInverse.data() + beautyBegin, c.y0.data() + beautyBegin,
-                               c.y1.data() + beautyBegin, even, odd, beautyLength);
+                beautyBlock<F>(beautyState[ch], dcCoefficient, scratch.beautyDrive.data() + beautyBegin,
+                               scratch.beautyInverse.data() + beautyBegin, channel.y0.data() + beautyBegin,
+                               channel.y1.data() + beautyBegin, even, odd, beautyLength);
             }
             HalfBandFilter& down = beautyDecimators[ch];
             down.loadDecimatorHistory(even, odd);
-            decimateBlock<V>(down.taps, even, odd, c.beauty.data() + beautyBegin, beautyLength);
+            decimateBlock<V>(down.taps, even, odd, channel.beauty.data() + beautyBegin, beautyLength);
             down.storeDecimatorHistory(even, odd, beautyLength);
         }
     }
 
-    const MixTracks tracks{s.outputGain.data(), s.beastMakeupGain.data(), s.engineMix.data(),
-                           s.powerMix.data()};
+    const MixTracks tracks{scratch.outputGain.data(), scratch.beastMakeupGain.data(), scratch.engineMix.data(),
+                           scratch.powerMix.data()};
     return mixBlockLanes<V>(tracks, inL, inR, left.beast.data(), right.beast.data(), left.beauty.data(),
                             right.beauty.data(), dryDelay, outL, outR, n, sum);
 }

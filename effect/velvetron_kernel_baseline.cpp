@@ -14,8 +14,8 @@ namespace {
 #if defined(__x86_64__) && !defined(__FMA__)
 // SSE2 is part of every x86-64 processor: four float lanes, fused multiply-adds our own.
 struct BaselineKernel {
-    using Fma = OwnFma;
-    using Lanes = Sse2Lanes<OwnFma>;
+    using Fma = SoftwareFma;
+    using Lanes = Sse2Lanes<SoftwareFma>;
     using DoubleLanes = Sse2DoubleLanes;
     using Pair = Sse2Pair;
 };

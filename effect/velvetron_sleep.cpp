@@ -34,7 +34,7 @@ void Velvetron::decideSleep(bool silent, const float* outL, const float* outR, i
         idleSleep.interrupt();
         return;
     }
-    if (!chainSettled(controls) || deEsser.deEssEnvelope > IdleSleep::kEnvelopeLimit) {
+    if (!chainSettled(controls) || deEsser.envelope > IdleSleep::kEnvelopeLimit) {
         idleSleep.interrupt();
         return;
     }

@@ -29,27 +29,27 @@ TEST(BeastTargets, DriveRowsBiasAndSlope) {
     };
     for (const Case& c : cases) {
         const BeastSet set = beastTargets(c.drive);
-        EXPECT_NEAR(toDb(set.beastPreGain), c.preDb, 2e-5) << c.drive;
-        EXPECT_NEAR(toDb(set.beastMakeupGain), c.makeupDb, 2e-5) << c.drive;
-        EXPECT_EQ(set.beastBias, c.bias) << c.drive;
-        EXPECT_NEAR(set.beastBiasTanh, std::tanh(double(c.bias)), 1e-8) << c.drive;
+        EXPECT_NEAR(toDb(set.preGain), c.preDb, 2e-5) << c.drive;
+        EXPECT_NEAR(toDb(set.makeupGain), c.makeupDb, 2e-5) << c.drive;
+        EXPECT_EQ(set.bias, c.bias) << c.drive;
+        EXPECT_NEAR(set.biasTanh, std::tanh(double(c.bias)), 1e-8) << c.drive;
         // The normaliser undoes tanh's slope at the bias point, times 1.3.
-        EXPECT_NEAR(set.beastSlopeNorm * (1.0 - std::tanh(double(c.bias)) * std::tanh(double(c.bias))), 1.3, 1e-6)
+        EXPECT_NEAR(set.slopeNorm * (1.0 - std::tanh(double(c.bias)) * std::tanh(double(c.bias))), 1.3, 1e-6)
             << c.drive;
     }
-    EXPECT_NEAR(beastTargets(30.0f).beastBias, 0.015f, 1e-9f);
-    EXPECT_EQ(beastTargets(std::numeric_limits<float>::quiet_NaN()).beastPreGain, beastTargets(0.0f).beastPreGain);
+    EXPECT_NEAR(beastTargets(30.0f).bias, 0.015f, 1e-9f);
+    EXPECT_EQ(beastTargets(std::numeric_limits<float>::quiet_NaN()).preGain, beastTargets(0.0f).preGain);
 }
 
 TEST(BeastTargets, SmallSignalLevelStaysNearUnityAcrossDrive) {
     for (float drive = 0.0f; drive <= 30.0f; drive += 0.25f) {
         const BeastSet set = beastTargets(drive);
-        const double levelDb = toDb(set.beastPreGain) + toDb(set.beastMakeupGain);
+        const double levelDb = toDb(set.preGain) + toDb(set.makeupGain);
         EXPECT_LE(std::fabs(levelDb), 1.27 + 1e-4) << drive;
         // Slope at zero: the saturator's small-signal gain is the pre-gain.
         const float s = 1e-3f;
         const double slope = (double(beastSaturate(set, s)) - beastSaturate(set, -s)) / (2.0 * s);
-        EXPECT_NEAR(slope / set.beastPreGain, 1.0, 1e-3) << drive;
+        EXPECT_NEAR(slope / set.preGain, 1.0, 1e-3) << drive;
         // Silence in, silence out: the bias is removed again.
         EXPECT_NEAR(beastSaturate(set, 0.0f), 0.0f, 1e-7f) << drive;
     }

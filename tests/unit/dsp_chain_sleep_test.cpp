@@ -110,7 +110,7 @@ TEST(IdleSleep, DeEsserCycleStaysAlignedWithTheSampleCount) {
         const IdleSleep& sleep = rig.state().sleep();
         const bool skipped = sleep.asleep && sleep.skippedWhileAsleep > 0;
         if (!skipped) {
-            EXPECT_EQ(rig.state().deEsser().deEssPhase, total % 8) << total;
+            EXPECT_EQ(rig.state().deEsser().phase, total % 8) << total;
         }
     };
     for (int i = 0; i < 40; ++i) silent(251);
@@ -128,7 +128,7 @@ TEST(IdleSleep, DeEsserCycleStaysAlignedWithTheSampleCount) {
     l[4] = 0.25f;
     rig.block(l.data(), l.data(), out.data(), out.data(), 9);
     total += 9;
-    EXPECT_EQ(rig.state().deEsser().deEssPhase, total % 8);
+    EXPECT_EQ(rig.state().deEsser().phase, total % 8);
 }
 
 TEST(IdleSleep, SwitchingTheDeEsserOnRestartsTheCount) {

@@ -32,7 +32,7 @@ TEST(ChainPrepare, FiguresFollowTheSampleRate) {
         VelvetronInspector s = rig.state();
         EXPECT_EQ(s.sampleRateF(), static_cast<float>(c.rate));
         EXPECT_FLOAT_EQ(s.engineStep(), c.engineStep);
-        EXPECT_FLOAT_EQ(s.flair().flairStep, c.engineStep);
+        EXPECT_FLOAT_EQ(s.flair().mixStep, c.engineStep);
         EXPECT_FLOAT_EQ(s.powerStep(), c.powerStep);
         EXPECT_FLOAT_EQ(s.dcBlockCoefficient(), c.dcBlock);
         EXPECT_EQ(s.meters().meterInterval, c.meterInterval);
@@ -84,16 +84,16 @@ TEST(ChainReset, GainsAndSwitchesStartAtTheirTargets) {
     VelvetronInspector s = rig.state();
     EXPECT_EQ(s.driveGain(), 1.0f);
     EXPECT_EQ(s.outputGain(), 1.0f);
-    EXPECT_EQ(s.beast().beastPreGain, math::powf(10.0f, 0.05f * -9.19f));
-    EXPECT_EQ(s.beast().beastBias, 0.04f);
-    EXPECT_EQ(s.flair().flairMix, 1.0f);
+    EXPECT_EQ(s.beast().preGain, math::powf(10.0f, 0.05f * -9.19f));
+    EXPECT_EQ(s.beast().bias, 0.04f);
+    EXPECT_EQ(s.flair().mix, 1.0f);
     EXPECT_EQ(s.powerMix(), 0.0f);
     EXPECT_EQ(s.engineMix(), 0.0f);
     EXPECT_EQ(s.meters().lastGlowSent, -1.0f);
     EXPECT_EQ(s.meters().lastVuSent, -100.0f);
     EXPECT_EQ(s.meters().meterCountdown, 0);
     EXPECT_TRUE(s.meters().pushParametersPending);
-    EXPECT_EQ(s.deEsser().deEssGain, 1.0f);
+    EXPECT_EQ(s.deEsser().gain, 1.0f);
     EXPECT_FALSE(s.sleep().asleep);
 
     // Reset twice renders like reset once, whatever ran before.
@@ -149,7 +149,7 @@ TEST(ChainSwitches, RampOverTheirDurations) {
         VelvetronInspector s = rig.state();
         auto mix = [&] {
             return c.index == kPower ? s.powerMix() : c.index == kEngine ? s.engineMix()
-                                                                         : s.flair().flairMix;
+                                                                         : s.flair().mix;
         };
         const Stereo in = Stereo::noise(1200, 0.5f, 99);
         Stereo out(in.size());

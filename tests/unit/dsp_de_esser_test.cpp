@@ -38,7 +38,7 @@ double toDb(float gain) { return 20.0 * std::log10(double(gain)); }
 
 TEST(DeEsser, SplitCoefficientsAt44100) {
     const DeEsser d = preparedDeEsser(44100.0f);
-    for (const DeEssSplit& s : d.deEssSplit) {
+    for (const DeEssSplit& s : d.splits) {
         EXPECT_FLOAT_EQ(s.b0, 0.112054832f);
         EXPECT_EQ(s.b2, s.b0);
         EXPECT_FLOAT_EQ(s.b1, 0.224109665f);
@@ -52,12 +52,12 @@ TEST(DeEsser, SplitFrequencyAndTimeConstantsFollowRate) {
     const Case cases[] = {{8000.0f, 3600.0}, {44100.0f, 6000.0}, {48000.0f, 6000.0}, {88200.0f, 6000.0}, {96000.0f, 6000.0}};
     for (const Case& c : cases) {
         const DeEsser d = preparedDeEsser(c.rate);
-        const DeEssSplit& s = d.deEssSplit[0];
+        const DeEssSplit& s = d.splits[0];
         EXPECT_NEAR(lowPassMagnitude(s, 0.0, c.rate), 1.0, 1e-6) << c.rate;
         // A quality of 1/sqrt(2) puts the split exactly 3 dB down.
         EXPECT_NEAR(lowPassMagnitude(s, c.splitHz, c.rate), 1.0 / 1.4142, 1e-4) << c.rate;
-        EXPECT_NEAR(d.deEssAttack, 1.0 - std::exp(-1.0 / (0.0005 * c.rate)), 1e-6) << c.rate;
-        EXPECT_NEAR(d.deEssRelease, 1.0 - std::exp(-1.0 / (0.06 * c.rate)), 1e-7) << c.rate;
+        EXPECT_NEAR(d.attack, 1.0 - std::exp(-1.0 / (0.0005 * c.rate)), 1e-6) << c.rate;
+        EXPECT_NEAR(d.release, 1.0 - std::exp(-1.0 / (0.06 * c.rate)), 1e-7) << c.rate;
     }
 }
 
@@ -112,10 +112,10 @@ TEST(DeEsser, GainReachedForSteadyHighBand) {
         const float amplitude = static_cast<float>(std::pow(10.0, (threshold + c.overDb) / 20.0));
         float yL = 0.0f, yR = 0.0f;
         for (int i = 0; i < 4000; ++i) d.process(c.amount, threshold, nyquist(i, amplitude), 0.0f, yL, yR);
-        ASSERT_EQ(d.deEssPhase, 0);
-        EXPECT_NEAR(d.deEssEnvelope, amplitude, 1e-5f * amplitude) << c.amount;
-        EXPECT_NEAR(-toDb(d.deEssGain), c.cutDb, 1e-3) << c.amount;
-        EXPECT_NEAR(std::fabs(yL), amplitude * d.deEssGain, 1e-6f) << c.amount;
+        ASSERT_EQ(d.phase, 0);
+        EXPECT_NEAR(d.envelope, amplitude, 1e-5f * amplitude) << c.amount;
+        EXPECT_NEAR(-toDb(d.gain), c.cutDb, 1e-3) << c.amount;
+        EXPECT_NEAR(std::fabs(yL), amplitude * d.gain, 1e-6f) << c.amount;
     }
 }
 
@@ -128,9 +128,9 @@ TEST(DeEsser, LoudHighBandOnOneChannelCutsBoth) {
             const float x[2] = {nyquist(i, loud == 0 ? 0.5f : 0.001f), nyquist(i, loud == 1 ? 0.5f : 0.001f)};
             d.process(10.0f, threshold, x[0], x[1], y[0], y[1]);
         }
-        EXPECT_NEAR(toDb(d.deEssGain), -12.0, 1e-3);
-        EXPECT_NEAR(std::fabs(y[loud]) / 0.5f, d.deEssGain, 1e-4f);
-        EXPECT_NEAR(std::fabs(y[1 - loud]) / 0.001f, d.deEssGain, 1e-3f);
+        EXPECT_NEAR(toDb(d.gain), -12.0, 1e-3);
+        EXPECT_NEAR(std::fabs(y[loud]) / 0.5f, d.gain, 1e-4f);
+        EXPECT_NEAR(std::fabs(y[1 - loud]) / 0.001f, d.gain, 1e-3f);
     }
 }
 
@@ -140,25 +140,25 @@ TEST(DeEsser, DetectorOffGlidesBackToUnityFromNextPhaseZero) {
     float yL, yR;
     int i = 0;
     for (; i < 2003; ++i) d.process(10.0f, threshold, nyquist(i, 0.5f), nyquist(i, 0.5f), yL, yR);
-    ASSERT_EQ(d.deEssPhase, 3);
-    const float reduced = d.deEssGain;
+    ASSERT_EQ(d.phase, 3);
+    const float reduced = d.gain;
     ASSERT_LT(reduced, 0.26f);
 
     // 0.05 is off: the test is strictly greater.
     const float off = 0.05f;
     for (int k = 0; k < 5; ++k, ++i) {
         d.process(off, DeEsser::thresholdDb(off), nyquist(i, 0.5f), nyquist(i, 0.5f), yL, yR);
-        EXPECT_EQ(d.deEssEnvelope, 0.0f);
-        EXPECT_NEAR(d.deEssGain, reduced, 1e-6f);  // the running glide finishes first
+        EXPECT_EQ(d.envelope, 0.0f);
+        EXPECT_NEAR(d.gain, reduced, 1e-6f);  // the running glide finishes first
     }
-    ASSERT_EQ(d.deEssPhase, 0);
-    const float start = d.deEssGain;
+    ASSERT_EQ(d.phase, 0);
+    const float start = d.gain;
     const float increment = (1.0f - start) * 0.125f;
     for (int k = 1; k <= 8; ++k, ++i) {
         d.process(off, DeEsser::thresholdDb(off), 0.0f, 0.0f, yL, yR);
-        EXPECT_NEAR(d.deEssGain, start + k * increment, 1e-6f) << k;
+        EXPECT_NEAR(d.gain, start + k * increment, 1e-6f) << k;
     }
-    EXPECT_NEAR(d.deEssGain, 1.0f, 1e-6f);
+    EXPECT_NEAR(d.gain, 1.0f, 1e-6f);
     for (int k = 0; k < 32; ++k) d.process(off, DeEsser::thresholdDb(off), 0.0f, 0.0f, yL, yR);
     EXPECT_TRUE(d.atRest());
 }
@@ -169,15 +169,15 @@ TEST(DeEsser, SilenceLeavesGainAtUnityAndStageAtRest) {
     float yL, yR;
     for (int i = 0; i < 100; ++i) {
         d.process(10.0f, DeEsser::thresholdDb(10.0f), 0.0f, 0.0f, yL, yR);
-        EXPECT_EQ(d.deEssGain, 1.0f);
+        EXPECT_EQ(d.gain, 1.0f);
         EXPECT_EQ(yL, 0.0f);
         EXPECT_EQ(yR, 0.0f);
     }
     EXPECT_TRUE(d.atRest());
-    d.deEssEnvelope = 1e-9f;
+    d.envelope = 1e-9f;
     EXPECT_FALSE(d.atRest());
     d.reset();
-    d.deEssGain = 0.5f;
+    d.gain = 0.5f;
     EXPECT_FALSE(d.atRest());
 }
 
@@ -202,16 +202,16 @@ TEST(DeEsser, ResetClearsStateKeepsCoefficients) {
     float yL, yR;
     for (int i = 0; i < 501; ++i) d.process(8.0f, DeEsser::thresholdDb(8.0f), nyquist(i, 0.9f), 0.3f, yL, yR);
     d.reset();
-    EXPECT_EQ(d.deEssEnvelope, 0.0f);
-    EXPECT_EQ(d.deEssGain, 1.0f);
-    EXPECT_EQ(d.deEssStep, 0.0f);
-    EXPECT_EQ(d.deEssPhase, 0);
+    EXPECT_EQ(d.envelope, 0.0f);
+    EXPECT_EQ(d.gain, 1.0f);
+    EXPECT_EQ(d.gainStep, 0.0f);
+    EXPECT_EQ(d.phase, 0);
     for (int ch = 0; ch < 2; ++ch) {
-        EXPECT_EQ(d.deEssSplit[ch].z1, 0.0f);
-        EXPECT_EQ(d.deEssSplit[ch].z2, 0.0f);
-        EXPECT_EQ(d.deEssSplit[ch].b0, fresh.deEssSplit[ch].b0);
-        EXPECT_EQ(d.deEssSplit[ch].a2, fresh.deEssSplit[ch].a2);
+        EXPECT_EQ(d.splits[ch].z1, 0.0f);
+        EXPECT_EQ(d.splits[ch].z2, 0.0f);
+        EXPECT_EQ(d.splits[ch].b0, fresh.splits[ch].b0);
+        EXPECT_EQ(d.splits[ch].a2, fresh.splits[ch].a2);
     }
-    EXPECT_EQ(d.deEssAttack, fresh.deEssAttack);
-    EXPECT_EQ(d.deEssRelease, fresh.deEssRelease);
+    EXPECT_EQ(d.attack, fresh.attack);
+    EXPECT_EQ(d.release, fresh.release);
 }

@@ -106,7 +106,7 @@ TEST(FlairFilter, StepFollowsRate) {
     struct Case { double rate; float step; };
     const Case cases[] = {{44100.0, 0.00113378675f}, {8000.0, 1.0f / (0.020000001f * 8000.0f)},
                           {96000.0, 1.0f / (0.020000001f * 96000.0f)}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(preparedFlair(c.rate, false).flairStep, c.step) << c.rate;
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(preparedFlair(c.rate, false).mixStep, c.step) << c.rate;
 }
 
 TEST(FlairFilter, OffAndSettledPassesInputUntouched) {
@@ -119,7 +119,7 @@ TEST(FlairFilter, OffAndSettledPassesInputUntouched) {
         EXPECT_EQ(zR, -y);
     }
     EXPECT_EQ(f.states[0][0], 0.25);
-    EXPECT_EQ(f.flairMix, 0.0f);
+    EXPECT_EQ(f.mix, 0.0f);
 }
 
 TEST(FlairFilter, OnAndSettledOutputIsExactlyTheFilteredSignal) {
@@ -144,26 +144,26 @@ TEST(FlairFilter, CrossfadeReversesMidwayAndClearsStatesOnlyFromDry) {
     size_t i = 0;
     auto run = [&](float target, int samples) {
         for (int k = 0; k < samples; ++k, ++i) {
-            const float before = f.flairMix;
+            const float before = f.mix;
             float zL, zR;
             f.process(target, x[i], 0.0f, zL, zR);
             const float w = filtered.step(x[i]);
-            const float expected = f.flairMix == 1.0f ? w : x[i] + f.flairMix * (w - x[i]);
+            const float expected = f.mix == 1.0f ? w : x[i] + f.mix * (w - x[i]);
             ASSERT_EQ(zL, expected) << i;
-            ASSERT_EQ(f.flairMix, before < target ? std::min(target, before + f.flairStep)
-                                                  : std::max(target, before - f.flairStep));
+            ASSERT_EQ(f.mix, before < target ? std::min(target, before + f.mixStep)
+                                                  : std::max(target, before - f.mixStep));
         }
     };
     run(1.0f, 300);  // part of the way up
-    const float turnedAt = f.flairMix;
+    const float turnedAt = f.mix;
     EXPECT_GT(turnedAt, 0.3f);
     EXPECT_LT(turnedAt, 0.4f);
     run(0.0f, 100);  // reverse from where it is, states carry on
-    EXPECT_LT(f.flairMix, turnedAt);
-    EXPECT_GT(f.flairMix, 0.0f);
+    EXPECT_LT(f.mix, turnedAt);
+    EXPECT_GT(f.mix, 0.0f);
     run(1.0f, 50);   // and back up again
     run(0.0f, 400);  // down to dry; the last filtered sample gives z = y
-    ASSERT_EQ(f.flairMix, 0.0f);
+    ASSERT_EQ(f.mix, 0.0f);
 
     // Dry and settled: frozen states; switching on again starts from cleared states.
     const auto frozen = f.states;
@@ -185,8 +185,8 @@ TEST(FlairFilter, ResetRestsAtSwitchAndClearsStates) {
     float zL, zR;
     for (float y : noise(100, 4)) f.process(1.0f, y, y, zL, zR);
     f.reset(true);
-    EXPECT_EQ(f.flairMix, 1.0f);
+    EXPECT_EQ(f.mix, 1.0f);
     for (const auto& channel : f.states) EXPECT_EQ(channel, (std::array<double, 3>{}));
     f.reset(false);
-    EXPECT_EQ(f.flairMix, 0.0f);
+    EXPECT_EQ(f.mix, 0.0f);
 }

@@ -169,7 +169,7 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
 
 namespace {
 
-using Lanes = Sse2Lanes<OwnFma>;
+using Lanes = Sse2Lanes<SoftwareFma>;
 
 // The four-lane emulation flags halfway and tiny sums with one comparison per dword: each hard
 // case in every lane, beside easy ones, gives the library's bits.
@@ -210,8 +210,8 @@ TEST(ExactFmaLanes, ChannelPairMatchesTheLibraryOnHardCasesInEachChannel) {
     }
 }
 
-// The interpolator's own loop (sums kept in double, a group redone exactly when a step needs
-// care) against the chain of library fused multiply-adds: audio, a signal decaying into the
+// The interpolator's own loop (sums kept in double, a group redone exactly when a step's
+// rounding is in doubt) against the chain of library fused multiply-adds: audio, a signal decaying into the
 // subnormal range, and inputs built to make products land on halfway points.
 TEST(ExactFmaLanes, InterpolatorMatchesTheLibraryChain) {
     std::array<float, 32> taps{};
