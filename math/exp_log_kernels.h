@@ -31,6 +31,11 @@ inline constexpr double inverseLn10Hi = 0x1.bcb7b1526e50ep-2;
 // logApprox(10), for powers of ten that skip the logarithm (a test checks it on every build).
 inline constexpr double logApproxOfTen = 0x1.26bb1bbb55516p+1;
 
+// Where exp10f takes powf's fast path itself: y = 0 and exponents so large that y ln 10 may
+// reach powf's range checks go to powf. The single function and its lanes decide alike.
+inline constexpr float kExp10SafeExponent = 30.0f;
+inline bool onExp10FastPath(float y) { return y < kExp10SafeExponent && y > -kExp10SafeExponent && y != 0.0f; }
+
 // e^x for |x| < 700 with a relative error of about 2^-100.
 dd::Double2 expAccurate(dd::Double2 x);
 

@@ -9,7 +9,6 @@
 
 #include "math/exp_log_kernels.h"
 #include "math/float_rounding.h"
-#include "math/portable_math_pairs.h"
 
 namespace math {
 namespace {
@@ -145,7 +144,7 @@ float powf(float x, float y) {
 float exp10f(float y) {
     // For these y powf goes straight to positivePower(10, y); this is its fast path with the
     // logarithm as a constant, and powf itself where that path cannot decide.
-    if (!onExp10FastPath(y)) {
+    if (!kernels::onExp10FastPath(y)) {
         return powf(10.0f, y);
     }
     const double t = static_cast<double>(y) * kernels::logApproxOfTen;

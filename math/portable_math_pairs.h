@@ -15,11 +15,6 @@
 
 namespace math {
 
-// Where exp10f takes powf's fast path itself: y = 0 and exponents so large that y ln 10 may
-// reach powf's range checks go to powf.
-inline constexpr float kExp10SafeExponent = 30.0f;
-inline bool onExp10FastPath(float y) { return y < kExp10SafeExponent && y > -kExp10SafeExponent && y != 0.0f; }
-
 // Two and four floats side by side, and the all-ones or zero lanes of their comparisons.
 using FloatLanes2 = float __attribute__((vector_size(8)));
 using MaskLanes2 = int32_t __attribute__((vector_size(8)));
@@ -89,7 +84,7 @@ inline F log10fDirect(F x) {
 template <class F>
 inline F exp10fDirect(F x) {
     using D = Wide<F>;
-    const auto fast = (x < kExp10SafeExponent) & (x > -kExp10SafeExponent) & (x != 0.0f);  // onExp10FastPath
+    const auto fast = (x < kernels::kExp10SafeExponent) & (x > -kernels::kExp10SafeExponent) & (x != 0.0f);  // onExp10FastPath
     F y;
     if (!allLanes(fast)) {
         for (int l = 0; l < kCount<F>; ++l) y[l] = exp10f(x[l]);
