@@ -34,7 +34,7 @@ void runHostBlock(zar::Plugin& effect, ChannelRouting& routing, ChannelLayout la
             applyChange(effect, changes[next++]);
         int32_t end = numFrames;
         if (next < changes.size()) end = std::min(end, changes[next].frame);
-        end = std::min(end, start + limit);
+        if (end - start > limit) end = start + limit;
         float* inputs[2];
         float* outputs[2];
         routing.route(layout, audio, start, end - start, inputs, outputs);
