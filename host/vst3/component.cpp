@@ -185,10 +185,11 @@ vst3::tresult Component::setupProcessing(vst3::ProcessSetup& setup) {
     return vst3::kResultOk;
 }
 
-// Starting to process starts from a clean state too; the reset is left for the audio entry,
-// since hosts may call this on the audio thread.
+// Starting to process starts from a clean state too, as effMainsChanged does, before any change
+// the first block brings. Hosts may call this on the audio thread: preparing and resetting
+// allocate nothing and take no lock, as when the audio entry does them.
 vst3::tresult Component::setProcessing(vst3::TBool state) {
-    if (state != 0) effect->resetRequested.store(true, std::memory_order_release);
+    if (state != 0) effect->resume();
     return vst3::kResultOk;
 }
 
