@@ -271,16 +271,20 @@ vst3::tresult Component::process(vst3::ProcessData& data) {
     const int32_t frames = data.numSamples > 0 ? data.numSamples : 0;
     collectChanges(data.inputParameterChanges, frames);
     // No audio: the host only hands over its changes.
-    if (frames == 0 || data.numInputs < 1 || data.numOutputs < 1 || data.inputs == nullptr ||
-        data.outputs == nullptr) {
+    if (frames == 0) {
         applyChanges(*effect, changes);
         return vst3::kResultOk;
     }
+    // A bus the host leaves out (or an inactive one, whose buffers may be null) gets stand-ins.
     HostAudio audio;
-    audio.inputs = data.inputs[0].channelBuffers32;
-    audio.numInputs = data.inputs[0].numChannels;
-    audio.outputs = data.outputs[0].channelBuffers32;
-    audio.numOutputs = data.outputs[0].numChannels;
+    if (data.numInputs > 0 && data.inputs != nullptr) {
+        audio.inputs = data.inputs[0].channelBuffers32;
+        audio.numInputs = data.inputs[0].numChannels;
+    }
+    if (data.numOutputs > 0 && data.outputs != nullptr) {
+        audio.outputs = data.outputs[0].channelBuffers32;
+        audio.numOutputs = data.outputs[0].numChannels;
+    }
     runHostBlock(*effect, routing, layout, audio, frames, changes, reports);
     sendReports(data.outputParameterChanges);
     flagSilentOutputs(data);

@@ -106,9 +106,11 @@ vst3::tresult Component::getParameterInfo(int32_t paramIndex, vst3::ParameterInf
             toUtf16(info.title, kTextLimit, kBypassName);
             toUtf16(info.shortTitle, kTextLimit, kBypassName);
             info.stepCount = 1;
-            info.defaultNormalizedValue = bypassValueForEnable(
-                *effect, effect->parameterSpec(effect->enableParameter())
-                             .toNormalised(effect->parameterSpec(effect->enableParameter()).defaultValue));
+            {
+                const zar::ParameterSpec& power = effect->parameterSpec(effect->enableParameter());
+                info.defaultNormalizedValue =
+                    bypassValueForEnable(*effect, power.toNormalised(power.defaultValue));
+            }
             info.flags = vst3::ParameterInfo::kCanAutomate | vst3::ParameterInfo::kIsBypass;
             break;
         case ListedParameter::Program:
