@@ -354,3 +354,41 @@ TEST(Vst3Plugin, SleepingOutputsAreFlaggedSilent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host may leave a bus out (an inactive bus, or none at all): a missing input reads as silence
+// and a missing output is written nowhere, and the block still runs.
+TEST(Vst3Plugin, MissingBusesReadSilenceAndWriteNowhere) {
+    std::vector<float> outputs[2][2];
+    for (int run = 0; run < 2; ++run) {
+        Instance plug(id::kClassId);
+        ASSERT_NE(plug.processor, nullptr);
+        plug.start(48000.0, 1024);
+        std::vector<float> zeros[2] = {std::vector<float>(1000, 0.0f), std::vector<float>(1000, 0.0f)};
+        outputs[run][0].assign(1000, 7.0f);
+        outputs[run][1].assign(1000, 7.0f);
+        float* in[2] = {zeros[0].data(), zeros[1].data()};
+        float* out[2] = {outputs[run][0].data(), outputs[run][1].data()};
+        vst3::AudioBusBuffers inBus{};
+        inBus.numChannels = 2;
+        inBus.channelBuffers32 = in;
+        vst3::AudioBusBuffers outBus{};
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = out;
+        vst3::ProcessData data{};
+        data.symbolicSampleSize = vst3::kSample32;
+        data.numSamples = 1000;
+        data.numInputs = run == 0 ? 1 : 0;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        for (int block = 0; block < 3; ++block) ASSERT_EQ(plug.processor->process(data), vst3::kResultOk);
+        data.numOutputs = 0;  // no output bus at all
+        ASSERT_EQ(plug.processor->process(data), vst3::kResultOk);
+    }
+    EXPECT_EQ(outputs[1][0], outputs[0][0]);
+    EXPECT_EQ(outputs[1][1], outputs[0][1]);
+}
+
+}  // namespace
