@@ -2,10 +2,12 @@
 // state and the process call.
 #include "host/vst3/component.h"
 
+#include <cstring>
 #include <new>
 
 #include "effect/velvetron.h"
 #include "host/bypass_switch.h"
+#include "host/fp_mode.h"
 #include "host/host_block.h"
 #include "host/state_stream.h"
 #include "host/vst3/plugin_identity.h"
@@ -260,14 +262,22 @@ void Component::flagSilentOutputs(vst3::ProcessData& data) const {
     for (int32_t c = 0; c < bus.numChannels && c < 64; ++c) {
         const float* samples = bus.channelBuffers32[c];
         if (samples == nullptr) continue;
+        // By the bits, either sign of zero: with denormals read as zero a tiny sample would pass.
         bool silent = true;
-        for (int32_t i = 0; i < data.numSamples && silent; ++i) silent = samples[i] == 0.0f;
+        for (int32_t i = 0; i < data.numSamples && silent; ++i) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &samples[i], sizeof bits);
+            silent = (bits & 0x7fffffffu) == 0;
+        }
         if (silent) bus.silenceFlags |= uint64_t{1} << c;
     }
 }
 
 vst3::tresult Component::process(vst3::ProcessData& data) {
     if (data.symbolicSampleSize != vst3::kSample32) return vst3::kInvalidArgument;
+    // The whole call, not only the effect's blocks: the comparisons around them set the ARM
+    // floating-point status flags, which the host gets back as it left them.
+    const ScopedFlushToZero flushToZero;
     const int32_t frames = data.numSamples > 0 ? data.numSamples : 0;
     collectChanges(data.inputParameterChanges, frames);
     // No audio: the host only hands over its changes.
