@@ -113,9 +113,15 @@ Rendering renderVst2(Layout layout, double rate, const std::vector<Block>& block
     };
     size_t start = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
-        std::vector<Change> changes = blocks[b].changes;
-        std::stable_sort(changes.begin(), changes.end(),
-                         [](const Change& x, const Change& y) { return x.frame < y.frame; });
+        // By frame, those at the same frame in the order given.
+        std::vector<size_t> order(blocks[b].changes.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+            const int32_t fx = blocks[b].changes[x].frame, fy = blocks[b].changes[y].frame;
+            return fx != fy ? fx < fy : x < y;
+        });
+        std::vector<Change> changes;
+        for (const size_t i : order) changes.push_back(blocks[b].changes[i]);
         size_t next = 0;
         int32_t piece = 0;
         while (piece < blocks[b].frames) {
