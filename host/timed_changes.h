@@ -30,6 +30,9 @@ public:
     void clear() { count = 0; }
     // Appends a change; false (and nothing kept) when the list is full.
     bool add(int32_t frame, int32_t target, float value);
+    // Appends a change; when the list is full, the newest change of the same target moves to
+    // this frame and value instead, so that where a target ends up is never lost.
+    void keep(int32_t frame, int32_t target, float value);
     int32_t room() const { return kCapacity - count; }
     int32_t size() const { return count; }
     const TimedChange& operator[](int32_t i) const { return changes[static_cast<size_t>(i)]; }
