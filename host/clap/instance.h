@@ -65,7 +65,7 @@ public:
     bool parameterInfo(uint32_t index, clap::ParamInfo& info) const;
     bool parameterValue(clap::Id id, double& value) const;
     bool valueToText(clap::Id id, double value, char* out, uint32_t capacity);
-    bool textToValue(clap::Id id, const char* text, double& value) const;
+    bool textToValue(clap::Id id, const char* text, double& value);
     void flush(const clap::InputEvents* in);
 
     // preset-load (presets.cpp).

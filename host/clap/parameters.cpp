@@ -8,6 +8,7 @@
 #include "host/clap/instance.h"
 #include "host/clap/plugin_identity.h"
 #include "host/host_block.h"
+#include "host/text_entry.h"
 
 namespace host::clapbinding {
 namespace {
@@ -123,7 +124,7 @@ bool Instance::valueToText(clap::Id id, double value, char* out, uint32_t capaci
     return true;
 }
 
-bool Instance::textToValue(clap::Id id, const char* text, double& value) const {
+bool Instance::textToValue(clap::Id id, const char* text, double& value) {
     const ListedParameter* parameter = findParameter(id);
     if (parameter == nullptr) return false;
     if (parameter->kind == ListedParameter::Bypass) {
@@ -136,8 +137,10 @@ bool Instance::textToValue(clap::Id id, const char* text, double& value) const {
         }
         return true;
     }
+    // A readout's value is the effect's own: nothing a host types can set it.
+    if (effect->isReadout(parameter->index)) return false;
     float normalised = 0.0f;
-    if (!effect->parseParameterText(parameter->index, text, normalised)) return false;
+    if (!parseShownText(*effect, parameter->index, text, normalised)) return false;
     value = effect->parameterSpec(parameter->index).toPlain(normalised);
     return true;
 }
