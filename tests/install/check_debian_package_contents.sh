@@ -23,6 +23,7 @@ echo "$contents"
 for path in ./usr/lib/vst/Velvetron.so ./usr/lib/lv2/Velvetron.lv2/manifest.ttl \
             ./usr/lib/vst3/Velvetron.vst3/Contents/$vst3_folder/Velvetron.so \
             ./usr/lib/vst3/Velvetron.vst3/Contents/Resources/moduleinfo.json \
+            ./usr/lib/clap/Velvetron.clap \
             ./usr/share/doc/velvetron/copyright \
             ./usr/share/doc/velvetron/changelog.gz; do
   [[ "$contents" == *" $path"* ]] || fail "$(basename "$deb") lacks $path"
