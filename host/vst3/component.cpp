@@ -10,14 +10,12 @@
 #include "host/fp_mode.h"
 #include "host/host_block.h"
 #include "host/state_stream.h"
+#include "host/tail_length.h"
 #include "host/vst3/plugin_identity.h"
 #include "host/vst3/utf16_text.h"
 
 namespace host::vst3binding {
 namespace {
-
-// Enough for any filter's and the de-esser's gain to settle after the input stops.
-constexpr double kTailSeconds = 0.25;
 
 int64_t readStream(void* stream, void* buffer, int64_t size) {
     const int32_t asked = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
@@ -195,10 +193,7 @@ vst3::tresult Component::setProcessing(vst3::TBool state) {
     return vst3::kResultOk;
 }
 
-uint32_t Component::getTailSamples() {
-    const double rate = effect->sampleRate > 0.0 ? effect->sampleRate : 44100.0;
-    return static_cast<uint32_t>(effect->initialDelay) + static_cast<uint32_t>(kTailSeconds * rate);
-}
+uint32_t Component::getTailSamples() { return tailFrames(*effect); }
 
 // The effect reads no transport.
 uint32_t Component::getProcessContextRequirements() { return 0; }
