@@ -5,6 +5,7 @@
 #include <new>
 
 #include "effect/velvetron.h"
+#include "host/fp_mode.h"
 #include "host/host_block.h"
 #include "host/state_stream.h"
 #include "host/tail_length.h"
@@ -132,21 +133,29 @@ void Instance::reset() {
 
 clap::ProcessStatus Instance::process(const clap::Process& data) {
     if (!active) return clap::kProcessError;
+    // The whole call, not only the effect's blocks: the comparisons around them set the ARM
+    // floating-point status flags, which the host gets back as it left them.
+    const ScopedFlushToZero flushToZero;
     const uint32_t frames = data.frames_count;
     const int32_t numFrames = frames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frames);
     collectChanges(data.in_events, frames, changes);
-    if (numFrames == 0 || data.audio_inputs_count < 1 || data.audio_outputs_count < 1 ||
-        data.audio_inputs == nullptr || data.audio_outputs == nullptr) {
+    // No audio: the host only hands over its events.
+    if (numFrames == 0) {
         applyChanges(*effect, changes);
         return clap::kProcessContinue;
     }
+    // A port the host leaves out gets stand-ins (routing), so the block still runs.
     HostAudio audio;
-    audio.inputs = data.audio_inputs[0].data32;
-    audio.numInputs = static_cast<int32_t>(data.audio_inputs[0].channel_count);
-    audio.outputs = data.audio_outputs[0].data32;
-    audio.numOutputs = static_cast<int32_t>(data.audio_outputs[0].channel_count);
+    if (data.audio_inputs_count > 0 && data.audio_inputs != nullptr) {
+        audio.inputs = data.audio_inputs[0].data32;
+        audio.numInputs = static_cast<int32_t>(data.audio_inputs[0].channel_count);
+    }
+    if (data.audio_outputs_count > 0 && data.audio_outputs != nullptr) {
+        audio.outputs = data.audio_outputs[0].data32;
+        audio.numOutputs = static_cast<int32_t>(data.audio_outputs[0].channel_count);
+        data.audio_outputs[0].constant_mask = 0;
+    }
     runHostBlock(*effect, routing, layout, audio, numFrames, changes, reports);
-    data.audio_outputs[0].constant_mask = 0;
     sendReports(data.out_events);
     return clap::kProcessContinue;
 }
