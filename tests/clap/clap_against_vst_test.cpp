@@ -72,6 +72,19 @@ std::vector<float> stimulus(size_t frames, uint32_t seed) {
     return out;
 }
 
+// By frame, those at the same frame in the order given (std::stable_sort would want a buffer of
+// its own, a deprecated one).
+std::vector<Change> inTimeOrder(const std::vector<Change>& changes) {
+    std::vector<size_t> order(changes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        return changes[x].frame != changes[y].frame ? changes[x].frame < changes[y].frame : x < y;
+    });
+    std::vector<Change> sorted;
+    for (const size_t i : order) sorted.push_back(changes[i]);
+    return sorted;
+}
+
 size_t totalFrames(const std::vector<Block>& blocks) {
     size_t n = 0;
     for (const Block& b : blocks) n += static_cast<size_t>(b.frames);
@@ -106,9 +119,7 @@ Rendering renderVst2(Layout layout, double rate, const std::vector<Block>& block
     for (size_t b = 0; b < blocks.size(); ++b) {
         if (blocks[b].preset >= 0) host.dispatch(vst::effSetProgram, 0, blocks[b].preset);
         for (const Change& c : blocks[b].flushed) apply(c);
-        std::vector<Change> changes = blocks[b].changes;
-        std::stable_sort(changes.begin(), changes.end(),
-                         [](const Change& x, const Change& y) { return x.frame < y.frame; });
+        const std::vector<Change> changes = inTimeOrder(blocks[b].changes);
         size_t next = 0;
         uint32_t piece = 0;
         const auto frames = static_cast<uint32_t>(blocks[b].frames);
@@ -171,10 +182,7 @@ Rendering renderClap(Layout layout, double rate, const std::vector<Block>& block
         float* inputs[2] = {in[0].data(), in[1].data()};
         float* outputs[2] = {inPlace ? in[0].data() : out[0].data(), inPlace ? in[1].data() : out[1].data()};
         // Hosts send a block's events in time order.
-        std::vector<Change> changes = blocks[b].changes;
-        std::stable_sort(changes.begin(), changes.end(),
-                         [](const Change& x, const Change& y) { return x.frame < y.frame; });
-        for (const Change& c : changes) plug.in.events.push_back(claptest::paramEvent(c.frame, c.id, c.value));
+        for (const Change& c : inTimeOrder(blocks[b].changes)) plug.in.events.push_back(claptest::paramEvent(c.frame, c.id, c.value));
         EXPECT_EQ(plug.process(inputs, outputs, channels, static_cast<uint32_t>(n)), clap::kProcessContinue);
         uint32_t lastTime = 0;
         for (const clap::EventParamValue& e : plug.out.events) {
