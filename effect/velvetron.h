@@ -31,7 +31,8 @@ public:
     void process(zar::ProcessContext& context) override;
     size_t saveExtraState(uint8_t* out, size_t capacity) override;
     void loadExtraState(const uint8_t* data, size_t size) override;
-    bool formatParameter(int32_t index, zar::DisplayText& out, float plain) override;
+    bool formatParameter(int32_t index, zar::DisplayText& out, float plain,
+                         float normalised) override;
 
     // The chain's kernel set (chain_kernel_set.h): the fastest available one from construction
     // on. Forcing another gives the same bits; false (and no change) when it is not available.

@@ -63,16 +63,17 @@ void Velvetron::declarePresets() {
     addPreset("Meltdown",       { -9.0f, 30.0f, 1.0f, 3.0f, 1.0f, 0.0f, -20.0f, 1.0f});
 }
 
-bool Velvetron::formatParameter(int32_t index, zar::DisplayText& out, float plain) {
+bool Velvetron::formatParameter(int32_t index, zar::DisplayText& out, float plain,
+                                float normalised) {
     const zar::ParameterSpec& spec = parameterSpec(index);
     // Switches and choices show the state the signal chain uses, from the same index rule.
     if (spec.kind == zar::ParameterKind::Toggle) {
-        out.assign(discreteValue(index) < 1 ? "Off" : "On");
+        out.assign(zar::discreteIndex(spec, normalised) < 1 ? "Off" : "On");
         return true;
     }
     if (spec.kind == zar::ParameterKind::Choice) {
         if (spec.numChoices == 0) return false;
-        out.assign(spec.choices[discreteValue(index)]);
+        out.assign(spec.choices[zar::discreteIndex(spec, normalised)]);
         return true;
     }
     const double x = plain;

@@ -46,14 +46,19 @@ DisplayText ParameterSpec::formatValue(float plain) const {
     return text;
 }
 
-DisplayText Plugin::parameterDisplay(int32_t index) {
-    const float plain = plainValue(index);
+DisplayText Plugin::parameterDisplay(int32_t index) { return parameterDisplayOf(index, cell(index)); }
+
+DisplayText Plugin::parameterDisplayOf(int32_t index, float normalised) {
+    const ParameterSpec& spec = parameters[index];
+    // What the cell would hold after a write of this value.
+    const float held = std::isnan(normalised) ? cell(index) : std::clamp(normalised, 0.0f, 1.0f);
+    const float plain = spec.toPlain(held);
     DisplayText out;
-    if (formatParameter(index, out, plain)) return out;
-    return parameters[index].formatValue(plain);
+    if (formatParameter(index, out, plain, held)) return out;
+    return spec.formatValue(plain);
 }
 
-bool Plugin::setParameterText(int32_t index, const char* text) {
+bool Plugin::parseParameterText(int32_t index, const char* text, float& normalised) const {
     if (index < 0 || index >= numParameters() || text == nullptr) return false;
     const ParameterSpec& spec = parameters[index];
     float plain = 0.0f;
@@ -71,7 +76,16 @@ bool Plugin::setParameterText(int32_t index, const char* text) {
         if (end == text || std::isnan(number)) return false;
         plain = static_cast<float>(number);
     }
-    setParameterPlain(index, plain);
+    const float mapped = spec.toNormalised(plain);
+    if (std::isnan(mapped)) return false;
+    normalised = std::clamp(mapped, 0.0f, 1.0f);
+    return true;
+}
+
+bool Plugin::setParameterText(int32_t index, const char* text) {
+    float normalised = 0.0f;
+    if (!parseParameterText(index, text, normalised)) return false;
+    storeNormalised(index, normalised);
     return true;
 }
 

@@ -61,8 +61,9 @@ public:
     // At the end of every accepted state restore, with the extension block (null and 0 when the
     // chunk has none). Control thread, under the state lock.
     virtual void loadExtraState(const uint8_t* data, size_t size);
-    // The effect's own display text; false leaves the generic text. Control thread.
-    virtual bool formatParameter(int32_t index, DisplayText& out, float plain);
+    // The effect's own display text of a value (`plain` is toPlain of `normalised`); false leaves
+    // the generic text. Control thread.
+    virtual bool formatParameter(int32_t index, DisplayText& out, float plain, float normalised);
 
     // Parameters. Writers limit to 0 .. 1 and announce through parameterChanged; an invalid
     // index or a NaN is ignored. Any thread; nothing here allocates.
@@ -92,6 +93,11 @@ public:
     // caller passes a valid index. Text entry is true when a value was stored.
     DisplayText parameterDisplay(int32_t index);
     bool setParameterText(int32_t index, const char* text);
+    // The same two for any value, leaving the cell alone: the text the parameter would show
+    // holding `normalised`, and the normalised value a text entry would store (false when the
+    // text would store nothing).
+    DisplayText parameterDisplayOf(int32_t index, float normalised);
+    bool parseParameterText(int32_t index, const char* text, float& normalised) const;
 
     // Presets. addPreset: constructor only, plain values in parameter order (values beyond
     // kMaxParameters and presets beyond kMaxPresets are dropped). setProgram applies one and

@@ -11,7 +11,7 @@ void Plugin::reset() {}
 void Plugin::parameterChanged(int32_t, float) {}
 size_t Plugin::saveExtraState(uint8_t*, size_t) { return 0; }
 void Plugin::loadExtraState(const uint8_t*, size_t) {}
-bool Plugin::formatParameter(int32_t, DisplayText&, float) { return false; }
+bool Plugin::formatParameter(int32_t, DisplayText&, float, float) { return false; }
 
 int Plugin::addParameter(const ParameterSpec& spec) {
     if (parameterCount == kMaxParameters) return -1;

@@ -26,8 +26,9 @@ test_packages=(
   # the clang build, the sanitizer and fuzzer builds (llvm-19 names the lines in their reports),
   # and the leak check of the load-unload test
   clang-19 libclang-rt-19-dev llvm-19 valgrind
-  # the host-scan test, and the players that read the renderer's files back
-  ardour sox ecasound
+  # the host-scan tests (Ardour's scanners, Qtractor's CLAP scanner), and the players that read
+  # the renderer's files back
+  ardour qtractor sox ecasound
   # Debian packages and their checks, the pictures of what the plug-in does
   dpkg-dev lintian python3-matplotlib python3-numpy
   # the LV2 tools the bundle is tested with

@@ -9,9 +9,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 case "$arch" in
-  amd64) machine="X86-64" ;;
-  arm64) machine="AArch64" ;;
-  armhf) machine="ARM" ;;
+  amd64) machine="X86-64" vst3_folder=x86_64-linux ;;
+  arm64) machine="AArch64" vst3_folder=aarch64-linux ;;
+  armhf) machine="ARM" vst3_folder=armv7l-linux ;;
   *) fail "unknown architecture $arch" ;;
 esac
 
@@ -21,6 +21,9 @@ deb=$(find "$work" -name "velvetron_*_$arch.deb")
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
 for path in ./usr/lib/vst/Velvetron.so ./usr/lib/lv2/Velvetron.lv2/manifest.ttl \
+            ./usr/lib/vst3/Velvetron.vst3/Contents/$vst3_folder/Velvetron.so \
+            ./usr/lib/vst3/Velvetron.vst3/Contents/Resources/moduleinfo.json \
+            ./usr/lib/clap/Velvetron.clap \
             ./usr/share/doc/velvetron/copyright \
             ./usr/share/doc/velvetron/changelog.gz; do
   [[ "$contents" == *" $path"* ]] || fail "$(basename "$deb") lacks $path"

@@ -39,10 +39,13 @@ render_deb=velvetron-render_${version}_$arch.deb
 
 vst_folder_existed=0
 [ -d /usr/lib/vst ] && vst_folder_existed=1
+clap_folder_existed=0
+[ -d /usr/lib/clap ] && clap_folder_existed=1
 (cd "$work/debs" && apt-get install -y -qq "./$plugin_deb" "./$render_deb" </dev/null) ||
   fail "apt-get install ./$plugin_deb ./$render_deb failed"
 installed_files=$(dpkg -L velvetron velvetron-render | while read -r f; do [ -d "$f" ] || echo "$f"; done)
 [[ "$installed_files" == *"/usr/lib/vst/Velvetron.so"* ]] || fail "no /usr/lib/vst/Velvetron.so installed"
+[[ "$installed_files" == *"/usr/lib/clap/Velvetron.clap"* ]] || fail "no /usr/lib/clap/Velvetron.clap installed"
 
 # The installed renderer finds the installed plug-in by itself, from any folder, and says so.
 "$build/velvetron-demo-material" "$work/dry.wav"
@@ -66,4 +69,5 @@ for folder in /usr/share/doc/velvetron /usr/share/doc/velvetron-render; do
   [ ! -e "$folder" ] || fail "left behind after purge: $folder"
 done
 [ $vst_folder_existed -eq 1 ] || [ ! -e /usr/lib/vst ] || fail "left behind after purge: /usr/lib/vst"
+[ $clap_folder_existed -eq 1 ] || [ ! -e /usr/lib/clap ] || fail "left behind after purge: /usr/lib/clap"
 echo "ok: $plugin_deb and $render_deb install, render from /usr/lib/vst and purge without a trace"

@@ -51,7 +51,8 @@ TEST(GenericText, ServesEffectsWithoutTextsOfTheirOwn) {
 struct VelvetronText : ::testing::Test {
     std::string show(int32_t index, float plain) {
         zar::DisplayText out;
-        EXPECT_TRUE(effect.formatParameter(index, out, plain));
+        EXPECT_TRUE(effect.formatParameter(index, out, plain,
+                                           effect.parameterSpec(index).toNormalised(plain)));
         return out.c_str();
     }
     std::string showCell(int32_t index, float normalised) {
