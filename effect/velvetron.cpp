@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "effect/decibels.h"
 #include "effect/parameter_index.h"
@@ -144,7 +145,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     const float* inR = context.inputs[1];
     float* outL = context.outputs[0];
     float* outR = context.outputs[1];
-    if (inL == nullptr || inR == nullptr || outL == nullptr || outR == nullptr) return;
+    // A channel pointer left null is silence in or nothing out; the block runs all the same.
     const int32_t frames = context.numFrames;
 
     BlockControls controls = readControls();
@@ -195,9 +196,10 @@ Velvetron::ChainKernel Velvetron::currentKernel() const {
 // cleared as reset clears it, the block's non-finite samples become silence and the VU integrates
 // nothing for it. Finite signals never get here, so their output is untouched.
 void Velvetron::recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum) {
-    for (int32_t i = 0; i < frames; ++i) {
-        if (!finite(outL[i])) outL[i] = 0.0f;
-        if (!finite(outR[i])) outR[i] = 0.0f;
+    for (float* out : {outL, outR}) {
+        if (out == nullptr) continue;
+        for (int32_t i = 0; i < frames; ++i)
+            if (!finite(out[i])) out[i] = 0.0f;
     }
     clearSignalState();
     sum = 0.0f;
