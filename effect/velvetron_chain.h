@@ -76,6 +76,16 @@ void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, fl
     float sum = 0.0f;
     ChainScratch& s = scratch;
     s.discardedPeak = 0.0f;
+    if (inL != nullptr && inR != nullptr && outL != nullptr && outR != nullptr) {
+        for (int32_t start = 0; start < frames;) {
+            const int32_t n = std::min(kChainBlock, frames - start);
+            sum = runSubBlock<K>(inL + start, inR + start, outL + start, outR + start, n, frames - start - n,
+                                 controls, sum);
+            start += n;
+        }
+        sumOut = sum;
+        return;
+    }
     // A channel the host left out: silence in, nothing out (but its samples count for the meters
     // and the sleep decision as the host's own buffer's would).
     const auto input = [](const float* channel, int32_t start) {
