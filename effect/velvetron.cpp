@@ -33,6 +33,10 @@ constexpr double kLowestRate = 1000.0;
 constexpr double kHighestRate = 1000000.0;
 constexpr float kTwoPiTimesEight = 50.265484f;  // DC blockers' 8 Hz corner, at the doubled rate
 
+// A ramp's step per sample, one division per call: two of them packed into one vector division
+// would divide by zero in the spare lanes, which traps where a host has unmasked that exception.
+[[gnu::noinline]] float rampStep(float seconds, float sampleRateF) { return 1.0f / (seconds * sampleRateF); }
+
 bool wouldMove(float m, float target, float a) { return smoothStep(m, target, a) != m; }
 
 bool anyMoves(const BeastSet& set, const BeastSet& target, float a) {
@@ -79,8 +83,8 @@ void Velvetron::prepare(double rate, int32_t) {
 
     deEsser.prepare(sampleRateF);
     flairFilter.prepare(rate, sampleRateF);
-    engineStep = 1.0f / (kEngineRampSeconds * sampleRateF);
-    powerStep = 1.0f / (kPowerRampSeconds * sampleRateF);
+    engineStep = rampStep(kEngineRampSeconds, sampleRateF);
+    powerStep = rampStep(kPowerRampSeconds, sampleRateF);
     dcBlockCoefficient = 1.0f - kTwoPiTimesEight / (2.0f * sampleRateF);
     glideCoefficient = onePoleCoefficient(kGlideSeconds, sampleRateF);
     meters.prepare(sampleRateF);
