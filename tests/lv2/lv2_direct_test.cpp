@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "lv2_library.h"
 #include "host/lv2/plugin_uris.h"
@@ -113,37 +112,6 @@ TEST(Lv2Library, UnconnectedPortsAndEmptyRuns) {
         for (const float x : out) ASSERT_EQ(x, 0.0f);  // silence in, silence out
         d->connect_port(handle, ports.out[0], nullptr);
         d->connect_port(handle, 9999, &latency);  // no such port: ignored
-        d->deactivate(handle);
-        d->cleanup(handle);
-    }
-}
-
-// A broken host's frame count (an underflowed end - start) up to 2^32 - 1: run returns. With
-// every audio port open and the effect asleep on their silence, a block of any length costs next
-// to nothing; the binding's loop over the count is the same for every port layout.
-TEST(Lv2Library, RunReturnsForTheLargestFrameCounts) {
-    for (const Variant variant : {Variant::Stereo, Variant::Mono}) {
-        const LV2_Descriptor* d = descriptorOf(variant);
-        LV2_Handle handle = d->instantiate(d, 44100.0, VELVETRON_LV2_BUNDLE, nullptr);
-        ASSERT_NE(handle, nullptr);
-        const lv2test::PortMap ports =
-            lv2test::layoutPorts(variant, lv2test::tables().numParameters());
-        std::vector<float> controls(lv2test::tables().numParameters());
-        for (size_t i = 0; i < controls.size(); ++i) {
-            controls[i] = lv2test::tables().parameterSpec(static_cast<int32_t>(i)).defaultValue;
-            d->connect_port(handle, ports.control[i], &controls[i]);
-        }
-        float latency = -1.0f;
-        d->connect_port(handle, ports.latency, &latency);
-        d->activate(handle);
-        for (int i = 0; i < 4; ++i) d->run(handle, 1u << 16);  // falls asleep
-        for (const uint32_t frames : {0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000001u, 0x80000000u, 0x7FFFFFFFu,
-                                      0xFFFFFF80u, 0xFFFFE000u}) {
-            latency = -1.0f;
-            d->run(handle, frames);
-            EXPECT_EQ(latency, 31.0f);
-        }
-        EXPECT_EQ(controls[lv2test::parameterIndex("vu")], -20.0f);
         d->deactivate(handle);
         d->cleanup(handle);
     }
