@@ -66,7 +66,7 @@ struct Features {
         length = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(-1, 4096) : input.ConsumeIntegral<int32_t>();
         const LV2_URID type = map.map(this, input.ConsumeBool() ? LV2_ATOM__Int : LV2_ATOM__Float);
         options[0] = {LV2_OPTIONS_INSTANCE, 0, map.map(this, LV2_BUF_SIZE__maxBlockLength),
-                      input.ConsumeBool() ? sizeof(int32_t) : input.ConsumeIntegralInRange<uint32_t>(0, 8), type,
+                      input.ConsumeBool() ? uint32_t{sizeof(int32_t)} : input.ConsumeIntegralInRange<uint32_t>(0, 8), type,
                       &length};
         options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
         switch (input.ConsumeIntegralInRange<int>(0, 4)) {
