@@ -189,7 +189,10 @@ void beautyMeanLanes(const double* U, const double* F, const double* previousU,
     const Vec pu = D::load(previousU);
     const Vec step = D::sub(u, pu);
     const auto far = D::greater(D::abs(step), D::splat(0.00001));
-    Vec g = D::div(D::sub(D::load(F), D::load(previousF)), step);
+    // Lanes that take the midpoint divide by 1 rather than by a step that may be 0, which would
+    // trap where a host has unmasked division by zero; their quotient is not used. Always, not
+    // only when some lane is close: clang moves a division out of a branch.
+    Vec g = D::div(D::sub(D::load(F), D::load(previousF)), D::select(far, step, D::splat(1.0)));
     if (!D::all(far)) g = D::select(far, g, beautyCurveAtLanes<D>(D::mul(D::add(pu, u), D::splat(0.5))));
     // u (a float widened) and the slope (a float) are both short: their product is exact.
     D::narrowStore(o, D::fmaShortBoth(u, D::splat(-kBeautySlope), g));

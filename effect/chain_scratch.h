@@ -1,6 +1,7 @@
 // Working arrays of the block-staged chain, held by value in the effect: the chain runs stage by
 // stage over sub-blocks of at most kChainBlock frames, small enough for all of them to stay in
-// the first-level cache. A longer host block is processed in pieces.
+// the first-level cache. A longer host block is processed in pieces. A channel the host does not
+// give is silence in (kSilence) and goes out into `discarded`.
 #pragma once
 
 #include <array>
@@ -11,6 +12,9 @@
 #include "effect/half_band_filter.h"
 
 inline constexpr int32_t kChainBlock = 128;
+
+// An absent input channel: a sub-block and the de-esser's look into the next one.
+inline constexpr std::array<float, kChainBlock + DeEsser::kBlockLead> kSilence{};
 
 struct alignas(32) ChainScratch {
     using Track = std::array<float, kChainBlock>;
@@ -34,6 +38,10 @@ struct alignas(32) ChainScratch {
     std::array<float, 2 * (kChainBlock + DeEsser::kBlockLead)> deEssLow, deEssHigh;
     std::array<float, kChainBlock + DeEsser::kBlockLead> deEssGains;
     BeautyLaneScratch beautyLanes;  // shared: the channels run one after the other
+    // Where an absent output channel goes, and the largest finite magnitude written there over
+    // the block (what the output's peak would be after a non-finite sample was silenced).
+    std::array<Track, 2> discarded;
+    float discardedPeak;
 
     static float* block(WithHistory& buffer) { return buffer.data() + HalfBandFilter::kHistory; }
 };

@@ -24,6 +24,11 @@ void IdleSleep::reset() {
 }
 
 bool IdleSleep::inputSilent(const float* left, const float* right, int32_t frames) {
+    if (left == nullptr || right == nullptr) {
+        const float* channel = left != nullptr ? left : right;
+        if (channel == nullptr) return true;
+        return std::all_of(channel, channel + frames, [](float x) { return x == 0.0f; });
+    }
     for (int32_t i = 0; i < frames; ++i) {
         if (left[i] != 0.0f || right[i] != 0.0f) return false;
     }
@@ -32,6 +37,12 @@ bool IdleSleep::inputSilent(const float* left, const float* right, int32_t frame
 
 float IdleSleep::outputPeak(const float* left, const float* right, int32_t frames) {
     float peak = 0.0f;
+    if (left == nullptr || right == nullptr) {
+        const float* channel = left != nullptr ? left : right;
+        for (int32_t i = 0; channel != nullptr && i < frames; ++i)
+            peak = std::max(peak, std::fabs(channel[i]));
+        return peak;
+    }
     for (int32_t i = 0; i < frames; ++i) {
         peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
     }

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "effect/decibels.h"
 #include "effect/parameter_index.h"
@@ -31,6 +32,10 @@ static_assert(std::bit_cast<uint32_t>(kGlideSeconds) == 0x3CA3D70Au);
 constexpr double kLowestRate = 1000.0;
 constexpr double kHighestRate = 1000000.0;
 constexpr float kTwoPiTimesEight = 50.265484f;  // DC blockers' 8 Hz corner, at the doubled rate
+
+// A ramp's step per sample, one division per call: two of them packed into one vector division
+// would divide by zero in the spare lanes, which traps where a host has unmasked that exception.
+[[gnu::noinline]] float rampStep(float seconds, float sampleRateF) { return 1.0f / (seconds * sampleRateF); }
 
 bool wouldMove(float m, float target, float a) { return smoothStep(m, target, a) != m; }
 
@@ -78,8 +83,8 @@ void Velvetron::prepare(double rate, int32_t) {
 
     deEsser.prepare(sampleRateF);
     flairFilter.prepare(rate, sampleRateF);
-    engineStep = 1.0f / (kEngineRampSeconds * sampleRateF);
-    powerStep = 1.0f / (kPowerRampSeconds * sampleRateF);
+    engineStep = rampStep(kEngineRampSeconds, sampleRateF);
+    powerStep = rampStep(kPowerRampSeconds, sampleRateF);
     dcBlockCoefficient = 1.0f - kTwoPiTimesEight / (2.0f * sampleRateF);
     glideCoefficient = onePoleCoefficient(kGlideSeconds, sampleRateF);
     meters.prepare(sampleRateF);
@@ -144,7 +149,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     const float* inR = context.inputs[1];
     float* outL = context.outputs[0];
     float* outR = context.outputs[1];
-    if (inL == nullptr || inR == nullptr || outL == nullptr || outR == nullptr) return;
+    // A channel pointer left null is silence in or nothing out; the block runs all the same.
     const int32_t frames = context.numFrames;
 
     BlockControls controls = readControls();
@@ -195,9 +200,10 @@ Velvetron::ChainKernel Velvetron::currentKernel() const {
 // cleared as reset clears it, the block's non-finite samples become silence and the VU integrates
 // nothing for it. Finite signals never get here, so their output is untouched.
 void Velvetron::recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum) {
-    for (int32_t i = 0; i < frames; ++i) {
-        if (!finite(outL[i])) outL[i] = 0.0f;
-        if (!finite(outR[i])) outR[i] = 0.0f;
+    for (float* out : {outL, outR}) {
+        if (out == nullptr) continue;
+        for (int32_t i = 0; i < frames; ++i)
+            if (!finite(out[i])) out[i] = 0.0f;
     }
     clearSignalState();
     sum = 0.0f;

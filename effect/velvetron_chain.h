@@ -11,10 +11,14 @@
 //   Beast (saturator, DC blocker, decimator) and/or Beauty (curve with DC blocker, decimator) over
 //   the samples where each engine runs -> engine and Power mixes, VU sum.
 // Every value is computed by the same operations in the same order as sample by sample, so the
-// output does not depend on the kernel set or on how the host splits the stream.
+// output does not depend on the kernel set or on the sub-block length. It does depend on where
+// the host's blocks begin: the controls are read, an engine about to fade in is cleared, the
+// meters integrate and sleep and the recovery from a non-finite sample are decided once per host
+// block, so a binding hands the host's blocks on whole.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "effect/chain_controls.h"
 #include "effect/dc_blocker_pair.h"
@@ -70,10 +74,38 @@ template <class K>
 void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, float* outR,
                              int32_t frames, const BlockControls& controls, float& sumOut) {
     float sum = 0.0f;
-    for (int32_t start = 0; start < frames; start += kChainBlock) {
+    ChainScratch& s = scratch;
+    s.discardedPeak = 0.0f;
+    if (inL != nullptr && inR != nullptr && outL != nullptr && outR != nullptr) {
+        for (int32_t start = 0; start < frames;) {
+            const int32_t n = std::min(kChainBlock, frames - start);
+            sum = runSubBlock<K>(inL + start, inR + start, outL + start, outR + start, n, frames - start - n,
+                                 controls, sum);
+            start += n;
+        }
+        sumOut = sum;
+        return;
+    }
+    // A channel the host left out: silence in, nothing out (but its samples count for the meters
+    // and the sleep decision as the host's own buffer's would).
+    const auto input = [](const float* channel, int32_t start) {
+        return channel != nullptr ? channel + start : kSilence.data();
+    };
+    const auto output = [&s](float* channel, int32_t c, int32_t start) {
+        return channel != nullptr ? channel + start : s.discarded[c].data();
+    };
+    for (int32_t start = 0; start < frames;) {
         const int32_t n = std::min(kChainBlock, frames - start);
-        sum = runSubBlock<K>(inL + start, inR + start, outL + start, outR + start, n, frames - start - n,
-                             controls, sum);
+        sum = runSubBlock<K>(input(inL, start), input(inR, start), output(outL, 0, start),
+                             output(outR, 1, start), n, frames - start - n, controls, sum);
+        for (int32_t c = 0; c < 2; ++c) {
+            if ((c == 0 ? outL : outR) != nullptr) continue;
+            for (int32_t i = 0; i < n; ++i) {
+                const float x = s.discarded[c][i];
+                if (std::isfinite(x)) s.discardedPeak = std::max(s.discardedPeak, std::fabs(x));
+            }
+        }
+        start += n;
     }
     sumOut = sum;
 }

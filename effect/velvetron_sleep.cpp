@@ -1,6 +1,7 @@
 // Velvetron's idle sleep (idle_sleep.h) on the audio thread: whether a block is skipped, and
 // whether the effect falls asleep after one it processed.
 #include <algorithm>
+#include <initializer_list>
 
 #include "effect/velvetron.h"
 
@@ -15,8 +16,8 @@ bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t
     if (silent && idleSleep.asleep) {
         if (idleSleep.snapshotMatches(currentCells())) {
             idleSleep.skip(frames);
-            std::fill_n(outL, std::max(frames, 0), 0.0f);
-            std::fill_n(outR, std::max(frames, 0), 0.0f);
+            for (float* out : {outL, outR})
+                if (out != nullptr) std::fill_n(out, std::max(frames, 0), 0.0f);
             meters.decayWhileAsleep(frames);
             updateMeters(frames, 0.0f);
             pushParameters();
@@ -30,7 +31,9 @@ bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t
 void Velvetron::decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
                             const BlockControls& controls) {
     if (!idleSleep.mayCount(silent, controls.deessAmount > DeEsser::kActiveAbove)) return;
-    if (frames >= 1 && IdleSleep::outputPeak(outL, outR, frames) >= IdleSleep::kSilentPeak) {
+    // The chain's scratch holds what it wrote for a channel the host left out.
+    const float peak = std::max(IdleSleep::outputPeak(outL, outR, frames), scratch.discardedPeak);
+    if (frames >= 1 && peak >= IdleSleep::kSilentPeak) {
         idleSleep.interrupt();
         return;
     }

@@ -1,8 +1,6 @@
 #include "host/lv2/instance.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "effect/velvetron.h"
@@ -12,16 +10,9 @@
 namespace host::lv2 {
 namespace {
 
-// Scratch length when the host announces no longer blocks, and the most a host may ask for.
-constexpr uint32_t kDefaultCapacity = 8192;
-constexpr uint32_t kLargestCapacity = 1u << 18;
-constexpr int32_t kScratchBuffers = 4;  // silence, two discards, the mono input copy
-
-uint32_t scratchCapacity(int32_t announced) {
-    if (announced <= static_cast<int32_t>(kDefaultCapacity)) return kDefaultCapacity;
-    if (announced >= static_cast<int32_t>(kLargestCapacity)) return kLargestCapacity;
-    return static_cast<uint32_t>(announced);
-}
+// The longest block the effect takes in one call (its frame count is a signed 32-bit number, as
+// VST 2.4's is). Only a block of 8 GiB a channel or more is handed on in pieces.
+constexpr uint32_t kLongestBlock = 0x7FFFFFFF;
 
 // Null when the effect cannot be built; the effect's code allocates only with nothrow new, which
 // answers null when memory runs out.
@@ -35,19 +26,11 @@ Instance* Instance::create(Variant variant, double sampleRate,
     if (instance == nullptr) return nullptr;
     instance->variant = variant;
     instance->effect = createEffect();
-    const int32_t announced = announcedMaxBlockLength(features);
-    instance->capacity = scratchCapacity(announced);
-    instance->scratch = static_cast<float*>(
-        std::calloc(static_cast<size_t>(instance->capacity) * kScratchBuffers, sizeof(float)));
-    if (instance->effect == nullptr || instance->scratch == nullptr ||
-        instance->effect->numParameters() > zar::kMaxParameters) {
+    if (instance->effect == nullptr || instance->effect->numParameters() > zar::kMaxParameters) {
         destroy(instance);
         return nullptr;
     }
-    instance->silence = instance->scratch;
-    instance->discard[0] = instance->scratch + instance->capacity;
-    instance->discard[1] = instance->scratch + 2 * instance->capacity;
-    instance->monoInput = instance->scratch + 3 * instance->capacity;
+    const int32_t announced = announcedMaxBlockLength(features);
 
     zar::Plugin& effect = *instance->effect;
     // What a VST 2.4 host's effSetSampleRate and effSetBlockSize would have said. That rate is a
@@ -62,16 +45,12 @@ Instance* Instance::create(Variant variant, double sampleRate,
         instance->defaults[i] = spec.defaultValue;
         instance->applied[i] = std::nanf("");
     }
-    effect.setParameterReport(&Instance::report, instance);
     return instance;
 }
 
 void Instance::destroy(Instance* instance) { delete instance; }
 
-Instance::~Instance() {
-    delete effect;
-    std::free(scratch);
-}
+Instance::~Instance() { delete effect; }
 
 void Instance::connect(uint32_t port, void* data) {
     float* buffer = static_cast<float*>(data);
@@ -103,59 +82,34 @@ void Instance::applyControls() {
     }
 }
 
-// The effect's reports, on the audio thread inside processBlock: a readout that moved reaches its
-// output port at the moment a VST 2.4 host would hear of it. Reports of controls (after a reset)
-// are the host's own values and need no answer.
-void Instance::report(void* context, int32_t index, float normalised) {
-    Instance& self = *static_cast<Instance*>(context);
-    if (index < 0 || index >= self.numParameters || !self.effect->isReadout(index) ||
-        self.controls[index] == nullptr)
-        return;
-    *self.controls[index] = self.effect->parameterSpec(index).toPlain(normalised);
-}
-
-void Instance::processChunk(uint32_t offset, uint32_t frames) {
-    float* inputs[2];
-    float* outputs[2];
-    const auto at = [offset](float* buffer, float* standIn) {
-        return buffer != nullptr ? buffer + offset : standIn;
-    };
-    if (variant == Variant::Stereo) {
-        for (int c = 0; c < 2; ++c) {
-            inputs[c] = at(audioIn[c], silence);
-            outputs[c] = at(audioOut[c], discard[c]);
-        }
-    } else {
-        // The stereo chain with the mono signal on both inputs; its left output is the mono
-        // output. An input that is also the output is copied first, so that nothing the chain
-        // writes can reach what it still reads.
-        float* in = at(audioIn[0], silence);
-        float* out = at(audioOut[0], discard[0]);
-        if (in == out) {
-            std::memcpy(monoInput, in, frames * sizeof(float));
-            in = monoInput;
-        }
-        inputs[0] = inputs[1] = in;
-        outputs[0] = out;
-        outputs[1] = discard[1];
-    }
-    effect->processBlock(inputs, outputs, static_cast<int32_t>(frames));
+// The readouts as the effect last stored them, which is what it last reported to a VST 2.4
+// host: on every run, an empty one included, so a host that refills its output ports between
+// runs always reads the current values.
+void Instance::writeReadouts() {
+    for (int32_t i = 0; i < numParameters; ++i)
+        if (controls[i] != nullptr && effect->isReadout(i)) *controls[i] = effect->plainValue(i);
 }
 
 void Instance::run(uint32_t frames) {
     const zar::ScopedFlushToZero flushToZero;
     if (latency != nullptr) *latency = static_cast<float>(effect->initialDelay);
-    if (frames == 0) return;
-    applyControls();
+    if (frames > 0) applyControls();
 
-    // The host's buffers are used as they are whenever they are all there, so a block reaches the
-    // effect whole; stand-ins limit a block to their length.
-    const bool standIns = variant == Variant::Mono || audioIn[0] == nullptr ||
-                          audioIn[1] == nullptr || audioOut[0] == nullptr ||
-                          audioOut[1] == nullptr;
-    const uint32_t piece = standIns ? capacity : frames;
-    for (uint32_t offset = 0; offset < frames; offset += piece)
-        processChunk(offset, frames - offset < piece ? frames - offset : piece);
+    // The mono plug-in is the stereo chain with its input on both sides and its left output.
+    float* inputs[2] = {audioIn[0], variant == Variant::Stereo ? audioIn[1] : audioIn[0]};
+    float* outputs[2] = {audioOut[0], variant == Variant::Stereo ? audioOut[1] : nullptr};
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t n = frames - done < kLongestBlock ? frames - done : kLongestBlock;
+        float* in[2];
+        float* out[2];
+        for (int c = 0; c < 2; ++c) {
+            in[c] = inputs[c] != nullptr ? inputs[c] + done : nullptr;
+            out[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
+        }
+        effect->processBlock(in, out, static_cast<int32_t>(n));
+        done += n;
+    }
+    writeReadouts();
 }
 
 }  // namespace host::lv2

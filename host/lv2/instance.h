@@ -1,7 +1,7 @@
 // One LV2 plug-in instance: the effect, the host's port buffers and what translates between
 // them. Control inputs enter the effect's value cells at the start of each run through the same
-// plain-value mapping as typed VST 2.4 values; readouts leave through output ports. Nothing in
-// run allocates, locks or logs.
+// plain-value mapping as typed VST 2.4 values; readouts leave through output ports at the end of
+// every run. Nothing in run allocates, locks or logs.
 #pragma once
 
 #include <cstdint>
@@ -37,13 +37,14 @@ private:
     ~Instance();
 
     void applyControls();
-    void processChunk(uint32_t offset, uint32_t frames);
-    static void report(void* context, int32_t index, float normalised);
+    void writeReadouts();
 
     zar::Plugin* effect = nullptr;
     Variant variant = Variant::Stereo;
     int32_t numParameters = 0;
 
+    // The host's buffers, null while a port is not connected: the effect takes a missing input as
+    // silence and writes nothing for a missing output, so every block reaches it whole.
     float* audioIn[2] = {nullptr, nullptr};
     float* audioOut[2] = {nullptr, nullptr};
     float* controls[zar::kMaxParameters] = {};
@@ -51,16 +52,6 @@ private:
     float defaults[zar::kMaxParameters] = {};
     // The value each control input had when it last entered its cell; NaN before the first run.
     float applied[zar::kMaxParameters] = {};
-
-    // Stand-ins for what the host does not give: silence for an unconnected input, somewhere to
-    // write an unconnected output or the mono plug-in's right channel, and a copy of the mono
-    // input when it shares its buffer with the output. Each holds `capacity` frames; longer
-    // blocks that need them run in pieces of that size.
-    float* scratch = nullptr;
-    uint32_t capacity = 0;
-    float* silence = nullptr;
-    float* discard[2] = {nullptr, nullptr};
-    float* monoInput = nullptr;
 };
 
 }  // namespace host::lv2

@@ -17,7 +17,10 @@ using namespace fuzzhost;
 namespace {
 
 constexpr int kMaxOperations = 64;
-constexpr int32_t kMaxFrames = 2048;
+// Short blocks and little audio per input keep each input quick; the long renders belong to the
+// torture tests.
+constexpr int32_t kMaxFrames = 256;
+constexpr int32_t kFrameBudget = 1024;
 constexpr int kMaxEvents = 12;
 
 // A parameter index as hosts get it wrong: mostly nearby, sometimes anything.
@@ -49,8 +52,9 @@ float consumeSample(FuzzedDataProvider& input, bool& finite) {
     return sample;
 }
 
-void processBlock(Instance& instance, FuzzedDataProvider& input) {
-    const int32_t frames = input.ConsumeIntegralInRange<int32_t>(-1, kMaxFrames);
+void processBlock(Instance& instance, FuzzedDataProvider& input, int32_t& budget) {
+    const int32_t frames = input.ConsumeIntegralInRange<int32_t>(-1, std::min(kMaxFrames, budget));
+    budget -= std::max(frames, 0);
     const bool inPlace = input.ConsumeBool();
     const size_t length = frames > 0 ? static_cast<size_t>(frames) : 1;
     std::vector<float> inL(length), inR(length), outL(length, 7.0f), outR(length, 7.0f);
@@ -163,7 +167,7 @@ void anyOpcode(Instance& instance, FuzzedDataProvider& input) {
                       input.ConsumeFloatingPoint<float>());
 }
 
-void runOperation(Instance& instance, FuzzedDataProvider& input) {
+void runOperation(Instance& instance, FuzzedDataProvider& input, int32_t& budget) {
     switch (input.ConsumeIntegralInRange<int>(0, 14)) {
         case 0:
             instance.setParameter(consumeIndex(input), input.ConsumeFloatingPoint<float>());
@@ -198,7 +202,7 @@ void runOperation(Instance& instance, FuzzedDataProvider& input) {
         case 10: queryTexts(instance, input); break;
         case 11: queryProperties(instance, input); break;
         case 12: anyOpcode(instance, input); break;
-        default: processBlock(instance, input); break;
+        default: processBlock(instance, input, budget); break;
     }
 }
 
@@ -207,9 +211,10 @@ void runOperation(Instance& instance, FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     Instance instance;
+    int32_t budget = kFrameBudget;
     for (int operation = 0; operation < kMaxOperations && input.remaining_bytes() > 0;
          ++operation) {
-        runOperation(instance, input);
+        runOperation(instance, input, budget);
         requireCellsNormalised(instance);
         const intptr_t program = instance.dispatch(vst::effGetProgram);
         require(program >= 0 && program < kPrograms, "effGetProgram names a program");

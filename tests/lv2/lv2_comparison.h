@@ -132,8 +132,11 @@ struct Scenario {
     bool inPlace = false;
     int32_t announcedBlockLength = 0;  // 0: no features at all
     bool connectControls = true;
-    bool connectRight = true;  // stereo: in_r and out_r
+    uint32_t openAudio = 0;  // audio ports left unconnected (kOpen*; mono: the left ones)
+    bool loud = false;       // the stimulus times 8, peaks about +-4
 };
+
+constexpr uint32_t kOpenInL = 1, kOpenInR = 2, kOpenOutL = 4, kOpenOutR = 8;
 
 inline Scenario scenario(const char* name, Variant variant, double sampleRate = 48000.0,
                          std::vector<int32_t> blockSizes = {512}, size_t frames = 24000,
@@ -256,13 +259,14 @@ inline Reading runLv2(const Scenario& s, Lv2Side& lv2, std::vector<float> inL,
         controls[i] = isReadout(i) ? -1000.0f : tables().parameterSpec(i).defaultValue;
     float latency = -1.0f;
     std::vector<float> outL(s.frames), outR(s.frames);
+    const auto port = [&](uint32_t open, float* buffer) { return (s.openAudio & open) != 0 ? nullptr : buffer; };
     const auto connectAudio = [&](size_t start) {
-        d.connect_port(lv2.handle, p.in[0], inL.data() + start);
-        d.connect_port(lv2.handle, p.out[0], (s.inPlace ? inL.data() : outL.data()) + start);
+        d.connect_port(lv2.handle, p.in[0], port(kOpenInL, inL.data() + start));
+        d.connect_port(lv2.handle, p.out[0], port(kOpenOutL, (s.inPlace ? inL.data() : outL.data()) + start));
         if (p.channels == 2) {
-            d.connect_port(lv2.handle, p.in[1], s.connectRight ? inR.data() + start : nullptr);
+            d.connect_port(lv2.handle, p.in[1], port(kOpenInR, inR.data() + start));
             d.connect_port(lv2.handle, p.out[1],
-                           s.connectRight ? (s.inPlace ? inR.data() : outR.data()) + start : nullptr);
+                           port(kOpenOutR, (s.inPlace ? inR.data() : outR.data()) + start));
         }
     };
     for (int32_t i = 0; i < count; ++i)
@@ -288,9 +292,18 @@ inline Reading runLv2(const Scenario& s, Lv2Side& lv2, std::vector<float> inL,
         apply(block);
         const size_t n = blockLength(s, block, start);
         connectAudio(start);
+        // A host that double-buffers its output ports hands in stale values each time: every run
+        // writes the readouts afresh, an empty one too.
+        for (int32_t i = 0; i < count; ++i)
+            if (isReadout(i)) controls[i] = std::nanf("");
         d.run(lv2.handle, static_cast<uint32_t>(n));
         EXPECT_EQ(latency, 31.0f);
         r.meters.push_back(controls);
+        for (int32_t i = 0; i < count; ++i)
+            if (isReadout(i)) controls[i] = std::nanf("");
+        d.run(lv2.handle, 0);
+        EXPECT_EQ(std::memcmp(controls.data(), r.meters.back().data(), count * sizeof(float)), 0)
+            << "an empty run after block " << block;
         start += n;
     }
     d.deactivate(lv2.handle);
@@ -308,22 +321,32 @@ inline size_t firstDifference(const std::vector<float>& a, const std::vector<flo
 // Runs both and compares. `open` creates the LV2 instance for the scenario.
 inline void compareWithVst(const Scenario& s, const std::function<Lv2Side(const Scenario&)>& open,
                            const std::function<void(Lv2Side&)>& close) {
-    SCOPED_TRACE(s.name);
-    const std::vector<float> left = stimulus(s.frames, 1234u);
-    const std::vector<float> right =
-        s.variant == Variant::Mono ? left : (s.connectRight ? stimulus(s.frames, 987u)
-                                                            : std::vector<float>(s.frames, 0.0f));
+    SCOPED_TRACE(std::string(s.name) + ", " + std::to_string(s.sampleRate) + " Hz, open ports " +
+                 std::to_string(s.openAudio) + (s.inPlace ? ", in place" : ""));
+    std::vector<float> left = stimulus(s.frames, 1234u);
+    std::vector<float> right = s.variant == Variant::Mono ? left : stimulus(s.frames, 987u);
+    if (s.loud) {
+        for (float& x : left) x *= 8.0f;
+        for (float& x : right) x *= 8.0f;
+    }
+    // An unconnected input is silence to the VST 2.4 library.
+    const std::vector<float> silence(s.frames, 0.0f);
+    const bool monoOpen = s.variant == Variant::Mono && (s.openAudio & kOpenInL) != 0;
     Scenario vstScenario = s;
     if (!s.connectControls) vstScenario.events.clear();
-    const Reading expected = runVst(vstScenario, left, right);
+    const Reading expected =
+        runVst(vstScenario, (s.openAudio & kOpenInL) != 0 ? silence : left,
+               (s.openAudio & kOpenInR) != 0 || monoOpen ? silence : right);
 
     Lv2Side lv2 = open(s);
     ASSERT_NE(lv2.handle, nullptr);
     const Reading got = runLv2(s, lv2, left, s.variant == Variant::Mono ? std::vector<float>() : right);
     close(lv2);
 
-    EXPECT_EQ(firstDifference(got.left, expected.left), SIZE_MAX) << "left output differs";
-    if (s.variant == Variant::Stereo && s.connectRight) {
+    if ((s.openAudio & kOpenOutL) == 0) {
+        EXPECT_EQ(firstDifference(got.left, expected.left), SIZE_MAX) << "left output differs";
+    }
+    if (s.variant == Variant::Stereo && (s.openAudio & kOpenOutR) == 0) {
         EXPECT_EQ(firstDifference(got.right, expected.right), SIZE_MAX) << "right output differs";
     }
     ASSERT_EQ(got.meters.size(), expected.meters.size());
@@ -380,9 +403,44 @@ inline std::vector<Scenario> scenarios(Variant variant) {
     all.push_back(defaults);
     if (variant == Variant::Stereo) {
         Scenario right = scenario("right channel unconnected", variant, 48000.0, {700, 4000}, 20000);
-        right.connectRight = false;
+        right.openAudio = kOpenInR | kOpenOutR;
         all.push_back(right);
     }
+    return all;
+}
+
+// Long and ragged blocks (up to 2^18 frames) on every layout of open audio ports, in place and
+// not: the binding hands each block on whole, so its output and meters stay the library's. Every
+// control moves every few blocks and the input reaches +-4.
+inline std::vector<Scenario> longBlockScenarios(Variant variant) {
+    const std::vector<int32_t> blocks = {262144, 1, 20000, 8193, 3, 131071, 9000};
+    std::vector<Event> moves;
+    // From block 1 on: an LV2 host's first run after activate starts at rest on its controls.
+    for (int b = 1; b < 24; ++b) {
+        moves.push_back({b, Event::Set, "drive", static_cast<float>((b * 7) % 31)});
+        if (b % 2 == 0) moves.push_back({b, Event::Set, "engine", static_cast<float>((b / 2) % 2)});
+        if (b % 3 == 0) moves.push_back({b, Event::Set, "deess", static_cast<float>(b % 11)});
+        if (b % 5 == 0) moves.push_back({b, Event::Set, "flair", static_cast<float>(b % 2)});
+        if (b % 7 == 6) moves.push_back({b, Event::Set, "power", static_cast<float>(b % 2)});
+    }
+    const uint32_t channels = host::lv2::channelCount(variant);
+    std::vector<uint32_t> layouts;
+    for (uint32_t open = 0; open < 16; ++open) {
+        if (channels == 1 && (open & (kOpenInR | kOpenOutR)) != 0) continue;
+        layouts.push_back(open);
+    }
+    std::vector<Scenario> all;
+    const auto add = [&](double rate, uint32_t open, bool inPlace) {
+        Scenario s = scenario("long blocks", variant, rate, blocks, 450000, moves);
+        s.openAudio = open;
+        s.inPlace = inPlace;
+        s.loud = true;
+        all.push_back(s);
+    };
+    for (const uint32_t open : layouts) add(4100.0, open, false);
+    add(4100.0, 0, true);
+    add(48000.0, 0, false);
+    add(48000.0, 0, true);
     return all;
 }
 

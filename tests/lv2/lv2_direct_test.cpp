@@ -53,6 +53,11 @@ TEST_P(Lv2AgainstVst, SameOutputAndMetersBitForBit) {
     for (const Scenario& s : lv2test::scenarios(GetParam())) lv2test::compareWithVst(s, open, close);
 }
 
+TEST_P(Lv2AgainstVst, LongBlocksOnEveryPortLayoutBitForBit) {
+    for (const Scenario& s : lv2test::longBlockScenarios(GetParam()))
+        lv2test::compareWithVst(s, open, close);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, Lv2AgainstVst, testing::Values(Variant::Stereo, Variant::Mono),
                          [](const auto& info) {
                              return info.param == Variant::Stereo ? "Stereo" : "Mono";
@@ -94,7 +99,7 @@ TEST(Lv2Library, UnconnectedPortsAndEmptyRuns) {
         d->run(handle, 0);
         d->activate(handle);
         d->run(handle, 64);
-        d->run(handle, 20000);  // longer than any buffer the plug-in keeps for missing ports
+        d->run(handle, 20000);  // a long block with nothing to read or write
         const lv2test::PortMap ports =
             lv2test::layoutPorts(variant, lv2test::tables().numParameters());
         float latency = -1.0f;
