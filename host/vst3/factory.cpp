@@ -35,6 +35,16 @@ ClassTexts classTexts() {
     return texts;
 }
 
+// What every form of the class description starts with (the plain, the extended and the UTF-16
+// one share these fields).
+template <class Info>
+void describeClass(Info* info) {
+    std::memset(info, 0, sizeof *info);
+    std::memcpy(info->cid, kClassId.bytes, sizeof info->cid);
+    info->cardinality = vst3::PClassInfo::kManyInstances;
+    copyText(info->category, vst3::kAudioEffectClass);
+}
+
 class Factory final : public vst3::IPluginFactory3 {
 public:
     constexpr Factory() = default;
@@ -72,10 +82,7 @@ public:
         if (index != 0 || info == nullptr) return vst3::kInvalidArgument;
         const ClassTexts texts = classTexts();
         if (!texts.valid) return vst3::kOutOfMemory;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, kClassId.bytes, sizeof info->cid);
-        info->cardinality = vst3::PClassInfo::kManyInstances;
-        copyText(info->category, vst3::kAudioEffectClass);
+        describeClass(info);
         copyText(info->name, texts.name);
         return vst3::kResultOk;
     }
@@ -84,10 +91,7 @@ public:
         if (index != 0 || info == nullptr) return vst3::kInvalidArgument;
         const ClassTexts texts = classTexts();
         if (!texts.valid) return vst3::kOutOfMemory;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, kClassId.bytes, sizeof info->cid);
-        info->cardinality = vst3::PClassInfo::kManyInstances;
-        copyText(info->category, vst3::kAudioEffectClass);
+        describeClass(info);
         copyText(info->name, texts.name);
         copyText(info->subCategories, kSubCategories);
         copyText(info->vendor, texts.vendor);
@@ -100,10 +104,7 @@ public:
         if (index != 0 || info == nullptr) return vst3::kInvalidArgument;
         const ClassTexts texts = classTexts();
         if (!texts.valid) return vst3::kOutOfMemory;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, kClassId.bytes, sizeof info->cid);
-        info->cardinality = vst3::PClassInfo::kManyInstances;
-        copyText(info->category, vst3::kAudioEffectClass);
+        describeClass(info);
         toUtf16(info->name, 64, texts.name);
         copyText(info->subCategories, kSubCategories);
         toUtf16(info->vendor, 64, texts.vendor);

@@ -13,20 +13,20 @@
 
 #include "clap_test_host.h"
 #include "common/heap_counter.h"
-#include "effect/velvetron.h"
 #include "host/clap/plugin_identity.h"
-#include "stimuli.h"
-#include "test_host.h"
+#include "tests/common/vst2_reference.h"
 
 namespace {
 
 namespace id = host::clapbinding;
 using claptest::Instance;
-
-const Velvetron& tables() {
-    static const Velvetron effect;
-    return effect;
-}
+using vst2_reference::firstDifference;
+using vst2_reference::inTimeOrder;
+using vst2_reference::largestBlock;
+using vst2_reference::renderSplit;
+using vst2_reference::stimulus;
+using vst2_reference::tables;
+using vst2_reference::totalFrames;
 
 clap::Id idOf(const char* name) {
     for (int32_t i = 0; i < tables().numParameters(); ++i)
@@ -61,42 +61,6 @@ struct Rendering {
     std::vector<Report> reports;
 };
 
-std::vector<float> stimulus(size_t frames, uint32_t seed) {
-    stimuli::Noise noise(seed);
-    std::vector<float> out(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        const size_t phase = i % 12000;
-        const float level = phase < 7000 ? 0.5f : (phase < 8000 ? 0.02f : 0.0f);
-        out[i] = level * (0.6f * stimuli::sine(static_cast<double>(i) * 0.0091) + 0.4f * noise.next(1.0f));
-    }
-    return out;
-}
-
-// By frame, those at the same frame in the order given (std::stable_sort would want a buffer of
-// its own, a deprecated one).
-std::vector<Change> inTimeOrder(const std::vector<Change>& changes) {
-    std::vector<size_t> order(changes.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        return changes[x].frame != changes[y].frame ? changes[x].frame < changes[y].frame : x < y;
-    });
-    std::vector<Change> sorted;
-    for (const size_t i : order) sorted.push_back(changes[i]);
-    return sorted;
-}
-
-size_t totalFrames(const std::vector<Block>& blocks) {
-    size_t n = 0;
-    for (const Block& b : blocks) n += static_cast<size_t>(b.frames);
-    return n;
-}
-
-int32_t largestBlock(const std::vector<Block>& blocks) {
-    int32_t n = 1;
-    for (const Block& b : blocks) n = std::max(n, b.frames);
-    return n;
-}
-
 // The VST 2.4 library on the same blocks: each block split at its changes' frames, the changes
 // set between the pieces as a VST 2.4 host sets them, plain values mapped by the table.
 Rendering renderVst2(Layout layout, double rate, const std::vector<Block>& blocks,
@@ -115,40 +79,18 @@ Rendering renderVst2(Layout layout, double rate, const std::vector<Block>& block
             host.setParameter(index, tables().parameterSpec(index).toNormalised(static_cast<float>(c.value)));
         }
     };
-    size_t start = 0;
-    for (size_t b = 0; b < blocks.size(); ++b) {
+    const auto beforeBlock = [&](size_t b) {
         if (blocks[b].preset >= 0) host.dispatch(vst::effSetProgram, 0, blocks[b].preset);
         for (const Change& c : blocks[b].flushed) apply(c);
-        const std::vector<Change> changes = inTimeOrder(blocks[b].changes);
-        size_t next = 0;
-        uint32_t piece = 0;
-        const auto frames = static_cast<uint32_t>(blocks[b].frames);
-        while (piece < frames) {
-            for (; next < changes.size() && changes[next].frame <= piece; ++next) apply(changes[next]);
-            const uint32_t end = next < changes.size() ? std::min(changes[next].frame, frames) : frames;
-            const size_t n = end - piece;
-            std::vector<float> l(inL.begin() + start, inL.begin() + start + n);
-            std::vector<float> rr = layout == Layout::Mono
-                                        ? l
-                                        : std::vector<float>(inR.begin() + start, inR.begin() + start + n);
-            std::vector<float> ol(n), orr(n);
-            host.calls.clear();
-            host.process(l, rr, ol, orr);
-            for (const testhost::HostCall& call : host.calls) {
-                if (call.opcode != vst::audioMasterAutomate) continue;
-                const zar::ParameterSpec& spec = tables().parameterSpec(call.index);
-                const bool isEnable = call.index == enable;
-                const double value = isEnable ? (zar::discreteIndex(spec, call.opt) == 0 ? 1.0 : 0.0)
-                                              : static_cast<double>(spec.toPlain(call.opt));
-                reports[{b, end - 1, isEnable ? id::kBypassId : static_cast<clap::Id>(call.index)}] = value;
-            }
-            r.left.insert(r.left.end(), ol.begin(), ol.end());
-            r.right.insert(r.right.end(), orr.begin(), orr.end());
-            start += n;
-            piece = end;
-        }
-        for (; next < changes.size(); ++next) apply(changes[next]);
-    }
+    };
+    const auto automated = [&](size_t b, uint32_t frame, const testhost::HostCall& call) {
+        const zar::ParameterSpec& spec = tables().parameterSpec(call.index);
+        const bool isEnable = call.index == enable;
+        const double value = isEnable ? (zar::discreteIndex(spec, call.opt) == 0 ? 1.0 : 0.0)
+                                      : static_cast<double>(spec.toPlain(call.opt));
+        reports[{b, frame, isEnable ? id::kBypassId : static_cast<clap::Id>(call.index)}] = value;
+    };
+    renderSplit(host, blocks, layout == Layout::Mono, inL, inR, r.left, r.right, beforeBlock, apply, automated);
     for (const auto& [key, value] : reports)
         r.reports.emplace_back(std::get<0>(key), std::get<1>(key), std::get<2>(key), value);
     return r;
@@ -198,17 +140,7 @@ Rendering renderClap(Layout layout, double rate, const std::vector<Block>& block
     return r;
 }
 
-size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return i;
-    return a.size() == b.size() ? SIZE_MAX : std::min(a.size(), b.size());
-}
-
-struct Scenario {
-    const char* name;
-    double rate;
-    std::vector<Block> blocks;
-};
+using Scenario = vst2_reference::Scenario<Block>;
 
 // Blocks of the given sizes (cycled) up to `frames`, with what happens placed by block number.
 std::vector<Block> blocksOf(std::vector<int32_t> sizes, size_t frames, std::map<size_t, Block> events = {}) {

@@ -13,22 +13,14 @@
 #include "effect/velvetron.h"
 #include "host/clap/plugin_identity.h"
 #include "test_host.h"
+#include "tests/common/vst2_reference.h"
 
 namespace {
 
 namespace id = host::clapbinding;
 using claptest::Instance;
-
-const Velvetron& tables() {
-    static const Velvetron effect;
-    return effect;
-}
-
-std::string vst2Display(testhost::TestHost& host, int32_t index) {
-    char text[64] = {};
-    host.dispatch(vst::effGetParamDisplay, index, 0, text);
-    return text;
-}
+using vst2_reference::tables;
+using vst2_reference::vst2Display;
 
 std::vector<uint8_t> vst2Chunk(testhost::TestHost& host) {
     void* data = nullptr;

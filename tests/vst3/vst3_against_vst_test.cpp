@@ -15,21 +15,21 @@
 #include <tuple>
 #include <vector>
 
-#include "effect/velvetron.h"
 #include "host/vst3/plugin_identity.h"
-#include "stimuli.h"
-#include "test_host.h"
+#include "tests/common/vst2_reference.h"
 #include "vst3_test_host.h"
 
 namespace {
 
 namespace id = host::vst3binding;
 using vst3test::Instance;
-
-const Velvetron& tables() {
-    static const Velvetron effect;
-    return effect;
-}
+using vst2_reference::firstDifference;
+using vst2_reference::inTimeOrder;
+using vst2_reference::largestBlock;
+using vst2_reference::renderSplit;
+using vst2_reference::stimulus;
+using vst2_reference::tables;
+using vst2_reference::totalFrames;
 
 vst3::ParamID idOf(const char* name) {
     for (int32_t i = 0; i < tables().numParameters(); ++i)
@@ -64,29 +64,6 @@ struct Rendering {
     std::vector<Report> reports;
 };
 
-std::vector<float> stimulus(size_t frames, uint32_t seed) {
-    stimuli::Noise noise(seed);
-    std::vector<float> out(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        const size_t phase = i % 12000;
-        const float level = phase < 7000 ? 0.5f : (phase < 8000 ? 0.02f : 0.0f);
-        out[i] = level * (0.6f * stimuli::sine(static_cast<double>(i) * 0.0091) + 0.4f * noise.next(1.0f));
-    }
-    return out;
-}
-
-size_t totalFrames(const std::vector<Block>& blocks) {
-    size_t n = 0;
-    for (const Block& b : blocks) n += static_cast<size_t>(b.frames);
-    return n;
-}
-
-int32_t largestBlock(const std::vector<Block>& blocks) {
-    int32_t n = 1;
-    for (const Block& b : blocks) n = std::max(n, b.frames);
-    return n;
-}
-
 int32_t presetOf(double value) {
     const int32_t count = tables().numPresets();
     return std::min(count - 1, static_cast<int32_t>(value * count));
@@ -111,45 +88,14 @@ Rendering renderVst2(Layout layout, double rate, const std::vector<Block>& block
         else
             host.setParameter(static_cast<int32_t>(c.id), static_cast<float>(c.value));
     };
-    size_t start = 0;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        // By frame, those at the same frame in the order given.
-        std::vector<size_t> order(blocks[b].changes.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-            const int32_t fx = blocks[b].changes[x].frame, fy = blocks[b].changes[y].frame;
-            return fx != fy ? fx < fy : x < y;
-        });
-        std::vector<Change> changes;
-        for (const size_t i : order) changes.push_back(blocks[b].changes[i]);
-        size_t next = 0;
-        int32_t piece = 0;
-        while (piece < blocks[b].frames) {
-            for (; next < changes.size() && changes[next].frame <= piece; ++next) apply(changes[next]);
-            const int32_t end = next < changes.size() ? std::min(changes[next].frame, blocks[b].frames)
-                                                      : blocks[b].frames;
-            const size_t n = static_cast<size_t>(end - piece);
-            std::vector<float> l(inL.begin() + start, inL.begin() + start + n);
-            std::vector<float> rr(layout == Layout::Mono ? l
-                                                         : std::vector<float>(inR.begin() + start, inR.begin() + start + n));
-            std::vector<float> ol(n), orr(n);
-            host.calls.clear();
-            host.process(l, rr, ol, orr);
-            for (const testhost::HostCall& call : host.calls) {
-                if (call.opcode != vst::audioMasterAutomate) continue;
-                const bool isEnable = call.index == enable;
-                const vst3::ParamID pid = isEnable ? id::kBypassId : static_cast<vst3::ParamID>(call.index);
-                const double value = isEnable ? (zar::discreteIndex(tables().parameterSpec(enable), call.opt) == 0 ? 1.0 : 0.0)
-                                              : static_cast<double>(call.opt);
-                reports[{b, end - 1, pid}] = value;
-            }
-            r.left.insert(r.left.end(), ol.begin(), ol.end());
-            r.right.insert(r.right.end(), orr.begin(), orr.end());
-            start += n;
-            piece = end;
-        }
-        for (; next < changes.size(); ++next) apply(changes[next]);
-    }
+    const auto automated = [&](size_t b, int32_t frame, const testhost::HostCall& call) {
+        const bool isEnable = call.index == enable;
+        const vst3::ParamID pid = isEnable ? id::kBypassId : static_cast<vst3::ParamID>(call.index);
+        const double value = isEnable ? (zar::discreteIndex(tables().parameterSpec(enable), call.opt) == 0 ? 1.0 : 0.0)
+                                      : static_cast<double>(call.opt);
+        reports[{b, frame, pid}] = value;
+    };
+    renderSplit(host, blocks, layout == Layout::Mono, inL, inR, r.left, r.right, [](size_t) {}, apply, automated);
     for (const auto& [key, value] : reports)
         r.reports.emplace_back(std::get<0>(key), std::get<1>(key), std::get<2>(key), value);
     return r;
@@ -187,17 +133,7 @@ Rendering renderVst3(Layout layout, double rate, const std::vector<Block>& block
     return r;
 }
 
-size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return i;
-    return a.size() == b.size() ? SIZE_MAX : std::min(a.size(), b.size());
-}
-
-struct Scenario {
-    const char* name;
-    double rate;
-    std::vector<Block> blocks;
-};
+using Scenario = vst2_reference::Scenario<Block>;
 
 // Blocks of the given sizes (cycled) up to `frames`, with changes placed by block number.
 std::vector<Block> blocksOf(std::vector<int32_t> sizes, size_t frames,

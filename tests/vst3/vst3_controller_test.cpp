@@ -12,6 +12,7 @@
 #include "effect/velvetron.h"
 #include "host/vst3/plugin_identity.h"
 #include "test_host.h"
+#include "tests/common/vst2_reference.h"
 #include "vst3_test_host.h"
 
 namespace {
@@ -19,17 +20,8 @@ namespace {
 namespace id = host::vst3binding;
 using vst3test::Instance;
 using vst3test::narrow;
-
-const Velvetron& tables() {
-    static const Velvetron effect;
-    return effect;
-}
-
-std::string vst2Display(testhost::TestHost& host, int32_t index) {
-    char text[64] = {};
-    host.dispatch(vst::effGetParamDisplay, index, 0, text);
-    return text;
-}
+using vst2_reference::tables;
+using vst2_reference::vst2Display;
 
 std::string vst3Display(Instance& plug, vst3::ParamID pid, double value) {
     vst3::String128 text{};

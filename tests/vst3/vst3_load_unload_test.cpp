@@ -2,45 +2,19 @@
 // instance, state, block and unload of the VST 3 library must give back all the memory it took,
 // and the library must really leave the process when the host lets go of it.
 #include <dlfcn.h>
-#include <malloc.h>
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "host/vst3/plugin_identity.h"
 #include "host/vst3/vst3_abi.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LOAD_UNLOAD_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define LOAD_UNLOAD_UNDER_ASAN 1
-#endif
-#ifdef LOAD_UNLOAD_UNDER_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
+#include "tests/load_unload/heap_rest.h"
 
 // The stream and parameter lists a host hands over, as small as they can be.
 #include "vst3_test_host.h"
 
 namespace {
-
-// As in the VST 2.4 load-unload test: the C library's own bookkeeping of the first loads is
-// bounded, a leak of ours is paid on every cycle.
-constexpr int kSettlingCycles = 10;
-constexpr int kCyclesPerWindow = 25;
-constexpr int kWindows = 4;
-
-size_t heapInUse() {
-#ifdef LOAD_UNLOAD_UNDER_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 void loadUseAndUnload() {
     void* library = dlopen(VELVETRON_VST3_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -99,18 +73,7 @@ void loadUseAndUnload() {
 }
 
 TEST(Vst3LoadUnload, RepeatedRescansGiveBackTheHeap) {
-    for (int i = 0; i < kSettlingCycles; ++i) ASSERT_NO_FATAL_FAILURE(loadUseAndUnload());
-    std::string kept;
-    for (int window = 0; window < kWindows; ++window) {
-        const size_t before = heapInUse();
-        for (int i = 0; i < kCyclesPerWindow; ++i) ASSERT_NO_FATAL_FAILURE(loadUseAndUnload());
-        const size_t after = heapInUse();
-        if (after == before) return;
-        kept.push_back(' ');
-        kept.append(std::to_string(static_cast<long long>(after - before)));
-    }
-    ADD_FAILURE() << "the heap never came to rest: each window of " << kCyclesPerWindow
-                  << " cycles kept these bytes:" << kept;
+    heap_rest::expectHeapComesToRest(loadUseAndUnload);
 }
 
 }  // namespace
