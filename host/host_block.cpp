@@ -21,12 +21,11 @@ void applyChanges(zar::Plugin& effect, TimedChanges& changes) {
     changes.clear();
 }
 
-void runHostBlock(zar::Plugin& effect, ChannelRouting& routing, ChannelLayout layout,
+void runHostBlock(zar::Plugin& effect, ChannelLayout layout,
                   const HostAudio& audio, int32_t numFrames, TimedChanges& changes,
                   ParameterReports& reports) {
     changes.sortByFrame();
     reports.clear();
-    const int32_t limit = std::max(routing.pieceLimit(layout, audio), 1);
     int32_t next = 0;  // the first change not yet applied
     int32_t start = 0;
     while (start < numFrames) {
@@ -34,10 +33,9 @@ void runHostBlock(zar::Plugin& effect, ChannelRouting& routing, ChannelLayout la
             applyChange(effect, changes[next++]);
         int32_t end = numFrames;
         if (next < changes.size()) end = std::min(end, changes[next].frame);
-        if (end - start > limit) end = start + limit;
         float* inputs[2];
         float* outputs[2];
-        routing.route(layout, audio, start, end - start, inputs, outputs);
+        routeChannels(layout, audio, start, inputs, outputs);
         reports.setFrame(end - 1);
         effect.processBlock(inputs, outputs, end - start);
         start = end;

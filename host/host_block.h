@@ -23,7 +23,7 @@ void applyChange(zar::Plugin& effect, const TimedChange& change);
 void applyChanges(zar::Plugin& effect, TimedChanges& changes);
 
 // Runs `numFrames` frames. Changes at or after the block's end apply after its last frame.
-void runHostBlock(zar::Plugin& effect, ChannelRouting& routing, ChannelLayout layout,
+void runHostBlock(zar::Plugin& effect, ChannelLayout layout,
                   const HostAudio& audio, int32_t numFrames, TimedChanges& changes,
                   ParameterReports& reports);
 

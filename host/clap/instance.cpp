@@ -98,12 +98,10 @@ void Instance::destroy() {
 
 // What a VST 2.4 host's effSetSampleRate, effSetBlockSize and effMainsChanged (on) would do. The
 // rate is a 32-bit float there, so the same host rate designs the same filters in every format;
-// an unusable rate is kept away from the signal chain by the effect. The stand-ins for mono and
-// missing buffers are made here, never on the audio thread.
+// an unusable rate is kept away from the signal chain by the effect.
 bool Instance::activate(double sampleRate, uint32_t maxFrames) {
     if (active) return false;
     const int32_t frames = maxFrames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(maxFrames);
-    if (!routing.prepare(frames)) return false;
     effect->sampleRate = static_cast<double>(static_cast<float>(sampleRate));
     if (frames > 0) effect->maxBlockSize = frames;
     effect->prepared = false;
@@ -144,7 +142,7 @@ clap::ProcessStatus Instance::process(const clap::Process& data) {
         applyChanges(*effect, changes);
         return clap::kProcessContinue;
     }
-    // A port the host leaves out gets stand-ins (routing), so the block still runs.
+    // A port the host leaves out reads as silence and is written nowhere, so the block still runs.
     HostAudio audio;
     if (data.audio_inputs_count > 0 && data.audio_inputs != nullptr) {
         audio.inputs = data.audio_inputs[0].data32;
@@ -155,7 +153,7 @@ clap::ProcessStatus Instance::process(const clap::Process& data) {
         audio.numOutputs = static_cast<int32_t>(data.audio_outputs[0].channel_count);
         data.audio_outputs[0].constant_mask = 0;
     }
-    runHostBlock(*effect, routing, layout, audio, numFrames, changes, reports);
+    runHostBlock(*effect, layout, audio, numFrames, changes, reports);
     sendReports(data.out_events);
     return clap::kProcessContinue;
 }

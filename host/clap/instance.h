@@ -93,7 +93,6 @@ private:
 
     bool active = false;
     bool processing = false;
-    ChannelRouting routing;
     TimedChanges changes;
     TimedChanges flushed;
     ParameterReports reports;

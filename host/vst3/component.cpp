@@ -49,7 +49,7 @@ Component* Component::create() {
     auto* component = new (std::nothrow) Component();
     if (component == nullptr) return nullptr;
     component->effect = new (std::nothrow) Velvetron();
-    if (component->effect == nullptr || !component->routing.prepare(0)) {
+    if (component->effect == nullptr) {
         delete component;
         return nullptr;
     }
@@ -174,11 +174,9 @@ uint32_t Component::getLatencySamples() { return static_cast<uint32_t>(effect->i
 
 // What a VST 2.4 host's effSetSampleRate and effSetBlockSize would have said. That rate is a
 // 32-bit float, so the same host rate designs the same filters in every format; an unusable rate
-// is kept away from the signal chain by the effect, which stays at a safe one. The stand-ins for
-// mono and missing buffers are made here, never on the audio thread.
+// is kept away from the signal chain by the effect, which stays at a safe one.
 vst3::tresult Component::setupProcessing(vst3::ProcessSetup& setup) {
     if (setup.symbolicSampleSize != vst3::kSample32) return vst3::kResultFalse;
-    if (!routing.prepare(setup.maxSamplesPerBlock)) return vst3::kOutOfMemory;
     effect->sampleRate = static_cast<double>(static_cast<float>(setup.sampleRate));
     if (setup.maxSamplesPerBlock > 0) effect->maxBlockSize = setup.maxSamplesPerBlock;
     effect->prepared = false;
@@ -280,7 +278,8 @@ vst3::tresult Component::process(vst3::ProcessData& data) {
         applyChanges(*effect, changes);
         return vst3::kResultOk;
     }
-    // A bus the host leaves out (or an inactive one, whose buffers may be null) gets stand-ins.
+    // A bus the host leaves out (or an inactive one, whose buffers may be null) reads as silence
+    // and is written nowhere.
     HostAudio audio;
     if (data.numInputs > 0 && data.inputs != nullptr) {
         audio.inputs = data.inputs[0].channelBuffers32;
@@ -290,7 +289,7 @@ vst3::tresult Component::process(vst3::ProcessData& data) {
         audio.outputs = data.outputs[0].channelBuffers32;
         audio.numOutputs = data.outputs[0].numChannels;
     }
-    runHostBlock(*effect, routing, layout, audio, frames, changes, reports);
+    runHostBlock(*effect, layout, audio, frames, changes, reports);
     sendReports(data.outputParameterChanges);
     flagSilentOutputs(data);
     return vst3::kResultOk;

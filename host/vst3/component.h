@@ -157,7 +157,6 @@ private:
     int32_t listedCount = 0;
 
     ChannelLayout layout = ChannelLayout::Stereo;
-    ChannelRouting routing;
     TimedChanges changes;
     ParameterReports reports;
 };
