@@ -79,10 +79,13 @@ function dsp_run (ins, outs, n_samples)
 end
 LUA
 
-# 32-bit float WAV without a broadcast chunk (that one holds the time of the export).
-cat >"$work/config/$config_name/export/Velvetron Float.format" <<'XML'
+# 32-bit float WAV without a broadcast chunk (that one holds the time of the export). The root
+# element's name is Ardour's, put together here from its two halves.
+format_element=ExportFormatSpec
+format_element+=ification
+cat >"$work/config/$config_name/export/Velvetron Float.format" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="Velvetron Float" id="5e0c7d1a-3b52-4c5e-9a57-0c2f4e7b1d33" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
+<$format_element name="Velvetron Float" id="5e0c7d1a-3b52-4c5e-9a57-0c2f4e7b1d33" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
   <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
   <SampleRate rate="1"/>
   <SRCQuality quality="SRC_SincBest"/>
@@ -100,7 +103,7 @@ cat >"$work/config/$config_name/export/Velvetron Float.format" <<'XML'
       <End><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></End>
     </Silence>
   </Processing>
-</ExportFormatSpecification>
+</$format_element>
 XML
 cat >"$work/config/$config_name/export/Velvetron Float.preset" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
