@@ -2,19 +2,25 @@
 
 #include "effect/kernel_arithmetic.h"
 
-void BeautyChannelState::clear() { *this = BeautyChannelState{}; }
-
-double beautyAntiderivative(float u) { return beautyAntiderivativeWith<StdFma>(u); }
-
-double beautyCurveAt(double m) {
-    if (m >= 9.0) return m * kBeautySlope + kBeautyLineInterceptHigh;
-    if (m <= -9.0) return m * kBeautySlope + kBeautyLineInterceptLow;
-    const double x = (m + 9.0) * kBeautyNodesPerUnit;
-    const int32_t j = beautySegmentOf(x);
-    const double a = beautyCurve[j];
-    return a + (x - j) * (beautyCurve[j + 1] - a);
+namespace {
+using OneSample = ScalarDoubleLanes<StdFma>;
 }
 
+void BeautyChannelState::clear() { *this = BeautyChannelState{}; }
+
+double beautyAntiderivative(float u) { return beautyAntiderivativeLanes<OneSample>(u); }
+
+double beautyCurveAt(double m) { return beautyCurveAtLanes<OneSample>(m); }
+
 float beautyShape(BeautyChannelState& state, float s, float w, float k, float R) {
-    return beautyShapeWith<StdFma>(state, s, w, k, R);
+    const double U = s * w;
+    const double F = beautyAntiderivativeLanes<OneSample>(U);
+    float o;
+    beautyMeanLanes<OneSample>(&U, &F, &state.previousInput, &state.previousIntegral, &k, &o);
+    state.previousInput = U;
+    state.previousIntegral = F;
+    const float y = StdFma::fma(R, state.dcPreviousOutput, o - state.dcPreviousInput);
+    state.dcPreviousInput = o;
+    state.dcPreviousOutput = y;
+    return y;
 }

@@ -41,83 +41,40 @@ double beautyAntiderivative(float u);
 // f at m: linear between the table's nodes on (-9, 9), the straight lines beyond.
 double beautyCurveAt(double m);
 
-// ---- Written once over the kernel's fused multiply-add (kernel_arithmetic.h) ----
-
-// Segment j of the table holding x = (u + 9) x 2048/18. Rounding can put x at 2048 for u just
-// below 9, so j stops at 2047; a NaN also lands on 2047 rather than outside the table.
-inline int32_t beautySegmentOf(double x) {
-    return x < kBeautyLastSegment ? static_cast<int32_t>(x) : kBeautyLastSegment;
-}
-
-template <class F>
-double beautyAntiderivativeWith(float u) {
-    const double U = u;
-    if (u >= 9.0f)
-        return F::fma(F::fma(U, U, -81.0), kBeautyHalfSlope,
-                      F::fma(U - 9.0, kBeautyLineInterceptHigh, kBeautyIntegralHigh));
-    if (u <= -9.0f)
-        return F::fma(F::fma(U, U, -81.0), kBeautyHalfSlope,
-                      F::fma(U + 9.0, kBeautyLineInterceptLow, kBeautyIntegralLow));
-    // Exact integral of the straight line between nodes j and j + 1, from node j to x.
-    const double x = (U + 9.0) * kBeautyNodesPerUnit;
-    const int32_t j = beautySegmentOf(x);
-    const double d = x - j;
-    const double a = beautyCurve[j];
-    const double b = beautyCurve[j + 1];
-    return F::fma(kBeautyStep, F::fma(a, d, d * (d * ((b - a) * 0.5))), beautyCurveIntegral[j]);
-}
-
-template <class F>
-float beautyShapeWith(BeautyChannelState& state, float s, float w, float k, float R) {
-    const float u = s * w;
-    const double U = u;
-    const double F1 = beautyAntiderivativeWith<F>(u);
-    const double step = U - state.previousInput;
-    // Close inputs would divide by almost nothing: take f at the midpoint instead.
-    const double g = std::fabs(step) > 0.00001 ? (F1 - state.previousIntegral) / step
-                                               : beautyCurveAt((state.previousInput + U) * 0.5);
-    state.previousInput = U;
-    state.previousIntegral = F1;
-    const float o = k * static_cast<float>(F::fma(U, -kBeautySlope, g));
-    const float y = F::fma(R, state.dcPreviousOutput, o - state.dcPreviousInput);
-    state.dcPreviousInput = o;
-    state.dcPreviousOutput = y;
-    return y;
-}
-
-// Beauty over a block: y0[i] then y1[i] through the curve and the DC blocker with sample i's
-// drive w[i] and k[i]; the results go to u0[i], u1[i] for the decimator.
-template <class F>
-void beautyBlock(BeautyChannelState& channel, float R, const float* w, const float* k,
-                 const float* y0, const float* y1, float* u0, float* u1, int32_t n) {
-    BeautyChannelState state = channel;
-    for (int32_t i = 0; i < n; ++i) {
-        u0[i] = beautyShapeWith<F>(state, y0[i], w[i], k[i], R);
-        u1[i] = beautyShapeWith<F>(state, y1[i], w[i], k[i], R);
-    }
-    channel = state;
-}
-
-// ---- Block form over double lanes: the memoryless part (curve, antiderivative, segment mean)
-// for several samples at once, then the DC blocker in time order ----
+// ---- Written once over a double lane set: ScalarDoubleLanes (kernel_arithmetic.h) for one
+// sample, the vector sets for two or four ----
 //
 // A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,
-// sub, mul, div, fma, abs, comparisons and select), widen/narrowStore to and from W floats, and
+// sub, mul, div, fma, abs, comparisons, select, lowerOf, higherOf), narrowStore to W floats,
 // fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, and
-// fmaShortBoth for a and b both that short (the product is then exact), fmaStep(v, c) for
-// fma(kBeautyStep, v, c), any(mask),
-// the table access: segment(x) (x < 2047 ? trunc(x) : 2047, never below 0), toDouble(index) and
-// gathers from the curve and integral tables. Every branch of the scalar code is computed and
-// the lane's own branch selected, so each lane gets exactly the scalar result.
+// fmaShortBoth for a and b both that short (the product is then exact), any and all of a mask,
+// and the index operations truncate, toDouble and the gathers. Every branch of the scalar
+// formulation is computed and the lane's own branch selected, so each lane gets exactly what one
+// sample would.
+
+// fma(kBeautyStep, v, c). The step has a short significand; a lane set whose fused multiply-add is
+// an emulation may have a shorter exact form beside this (beauty_step_sse2.h).
+template <class D>
+struct BeautyStepFma {
+    static typename D::Vec apply(typename D::Vec v, typename D::Vec c) {
+        return D::fmaShort(D::splat(kBeautyStep), v, c);
+    }
+};
+
+// Segment j of the table holding x = (u + 9) x 2048/18, never below 0. Rounding can put x at 2048
+// for u just below 9, so j stops at 2047; a NaN also lands on 2047 rather than outside the table.
+template <class D>
+[[gnu::always_inline]] inline auto beautySegment(typename D::Vec x) {
+    return D::truncate(D::higherOf(D::lowerOf(x, D::splat(kBeautyLastSegment)), D::splat(0.0)));
+}
 
 // The antiderivative in three parts, each a dependent chain of its own: the table segment
 // (where the sample falls in it, the curve's node below, the curvature term and the segment's
 // integral I[j]), the linear part (inner) from them, then the step times it plus I[j], or the
-// lines' forms beyond the table. A lane set whose fused multiply-add is a long emulation
-// (kAntiderivativeInPasses) runs them as passes over the block, so that each pass keeps many
-// samples in flight; others run them in one. Forced inline: called twice per step of a block
-// loop, they would otherwise rebuild their constants on every call and keep the two calls from
-// overlapping.
+// lines' forms beyond the table. Where the fused multiply-add is a long emulation
+// (D::kFmaEmulated) the block runs them as passes, so that each pass keeps many samples in
+// flight; otherwise in one. Forced inline: called twice per step of a block loop, they would
+// otherwise rebuild their constants on every call and keep the two calls from overlapping.
 template <class D>
 struct BeautySegmentLanes {
     typename D::Vec node, offset, curvature, integral;  // a, d, d (d (b - a)/2), I[j]
@@ -127,11 +84,11 @@ template <class D>
 [[gnu::always_inline]] inline BeautySegmentLanes<D> beautySegmentLanes(typename D::Vec U) {
     using Vec = typename D::Vec;
     const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
-    const auto j = D::segment(x);
+    const auto j = beautySegment<D>(x);
     const Vec d = D::sub(x, D::toDouble(j));
-    const Vec a = D::gatherCurve(j, 0);
-    const Vec b = D::gatherCurve(j, 1);
-    return {a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5)))), D::gatherIntegral(j)};
+    Vec a, b;
+    D::gatherWidenedPair(beautyCurve.data(), j, a, b);
+    return {a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5)))), D::gather(beautyCurveIntegral.data(), j)};
 }
 
 // The node a (a float widened) has a short significand: fmaShort may use that.
@@ -145,8 +102,7 @@ template <class D>
 [[gnu::always_inline]] inline typename D::Vec beautyOuterLanes(typename D::Vec U, typename D::Vec inner,
                                                                typename D::Vec integral) {
     using Vec = typename D::Vec;
-    // The step h has a short significand: fmaStep may use that.
-    Vec F = D::fmaStep(inner, integral);
+    Vec F = BeautyStepFma<D>::apply(inner, integral);
     // U is u widened, so comparing U compares u. Beyond the table (rare): the lines' forms.
     const auto high = D::greaterEqual(U, D::splat(9.0));
     const auto low = D::lessEqual(U, D::splat(-9.0));
@@ -166,21 +122,32 @@ template <class D>
     return F;
 }
 
+// The antiderivative F at U (u widened) in one pass.
+template <class D>
+[[gnu::always_inline]] inline typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
+    const BeautySegmentLanes<D> segment = beautySegmentLanes<D>(U);
+    return beautyOuterLanes<D>(U, beautyInnerLanes<D>(segment.node, segment.offset, segment.curvature),
+                               segment.integral);
+}
+
+// f at m: linear between the table's nodes on (-9, 9), the straight lines beyond.
 template <class D>
 typename D::Vec beautyCurveAtLanes(typename D::Vec m) {
     using Vec = typename D::Vec;
     const Vec high = D::add(D::mul(m, D::splat(kBeautySlope)), D::splat(kBeautyLineInterceptHigh));
     const Vec low = D::add(D::mul(m, D::splat(kBeautySlope)), D::splat(kBeautyLineInterceptLow));
     const Vec x = D::mul(D::add(m, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
-    const auto j = D::segment(x);
-    const Vec a = D::gatherCurve(j, 0);
-    const Vec table = D::add(a, D::mul(D::sub(x, D::toDouble(j)), D::sub(D::gatherCurve(j, 1), a)));
+    const auto j = beautySegment<D>(x);
+    Vec a, b;
+    D::gatherWidenedPair(beautyCurve.data(), j, a, b);
+    const Vec table = D::add(a, D::mul(D::sub(x, D::toDouble(j)), D::sub(b, a)));
     return D::select(D::greaterEqual(m, D::splat(9.0)), high,
                      D::select(D::lessEqual(m, D::splat(-9.0)), low, table));
 }
 
-// The curve's part of beautyShapeWith for the lanes: o = k x float(U x -slope + g), g the mean
-// of f from the previous input to U (or f at the midpoint when they are close).
+// The curve's output before the DC blocker: o = k x float(U x -slope + g), g the mean of f from
+// the previous input to U (or f at the midpoint when they are close, which would divide by
+// almost nothing).
 template <class D>
 void beautyMeanLanes(const double* U, const double* F, const double* previousU,
                      const double* previousF, const float* k, float* o) {
@@ -199,7 +166,7 @@ void beautyMeanLanes(const double* U, const double* F, const double* previousU,
     for (int32_t l = 0; l < D::kWidth; ++l) o[l] = k[l] * o[l];
 }
 
-// Working arrays of beautyCurveLanes, index -1 holding the previous block's last input.
+// Working arrays of beautyCurveBlock, index -1 holding the previous block's last input.
 struct BeautyLaneScratch {
     static constexpr int32_t kSize = 129;
     double u0[kSize], u1[kSize], f0[kSize], f1[kSize];
@@ -208,30 +175,17 @@ struct BeautyLaneScratch {
     double node0[kSize], node1[kSize], offset0[kSize], offset1[kSize];
 };
 
-// Beauty's curve over a block in lanes: o0[i], o1[i] for y0[i], y1[i] before the DC blocker
-// (dc_blocker_pair.h), which the chain runs for both channels together.
-template <class D, class F>
-void beautyCurveLanes(BeautyChannelState& channel, const float* w, const float* k,
-                      const float* y0, const float* y1, float* o0, float* o1, int32_t n,
-                      BeautyLaneScratch& s) {
+// F0[i], F1[i] for U0[i], U1[i] from begin while a whole group of D::kWidth fits; returns where it
+// stopped.
+template <class D>
+int32_t beautyAntiderivativeBlock(const double* U0, const double* U1, double* F0, double* F1, int32_t begin,
+                                  int32_t n, BeautyLaneScratch& s) {
     constexpr int32_t W = D::kWidth;
-    double* U0 = s.u0 + 1;
-    double* U1 = s.u1 + 1;
-    double* F0 = s.f0 + 1;
-    double* F1 = s.f1 + 1;
-    U1[-1] = channel.previousInput;
-    F1[-1] = channel.previousIntegral;
-    for (int32_t i = 0; i < n; ++i) {
-        const float u0 = y0[i] * w[i];
-        const float u1 = y1[i] * w[i];
-        U0[i] = u0;
-        U1[i] = u1;
-    }
-    double* I0 = s.integral0;
-    double* I1 = s.integral1;
-    int32_t i = 0;
-    if constexpr (requires { requires D::kAntiderivativeInPasses; }) {
+    int32_t i = begin;
+    if constexpr (D::kFmaEmulated) {
         // F holds the curvature term until the second pass makes it the inner part.
+        double* I0 = s.integral0;
+        double* I1 = s.integral1;
         double* A0 = s.node0;
         double* A1 = s.node1;
         double* D0 = s.offset0;
@@ -246,44 +200,57 @@ void beautyCurveLanes(BeautyChannelState& channel, const float* w, const float* 
             keep(i, beautySegmentLanes<D>(D::load(U0 + i)), F0, I0, A0, D0);
             keep(i, beautySegmentLanes<D>(D::load(U1 + i)), F1, I1, A1, D1);
         }
-        for (int32_t q = 0; q + W <= i; q += W) {
+        for (int32_t q = begin; q + W <= i; q += W) {
             D::store(F0 + q, beautyInnerLanes<D>(D::load(A0 + q), D::load(D0 + q), D::load(F0 + q)));
             D::store(F1 + q, beautyInnerLanes<D>(D::load(A1 + q), D::load(D1 + q), D::load(F1 + q)));
         }
-        for (int32_t q = 0; q + W <= i; q += W) {
+        for (int32_t q = begin; q + W <= i; q += W) {
             D::store(F0 + q, beautyOuterLanes<D>(D::load(U0 + q), D::load(F0 + q), D::load(I0 + q)));
             D::store(F1 + q, beautyOuterLanes<D>(D::load(U1 + q), D::load(F1 + q), D::load(I1 + q)));
         }
     } else {
         for (; i + W <= n; i += W) {
-            const typename D::Vec U0i = D::load(U0 + i);
-            const typename D::Vec U1i = D::load(U1 + i);
-            const BeautySegmentLanes<D> segment0 = beautySegmentLanes<D>(U0i);
-            const BeautySegmentLanes<D> segment1 = beautySegmentLanes<D>(U1i);
-            const typename D::Vec inner0 = beautyInnerLanes<D>(segment0.node, segment0.offset, segment0.curvature);
-            const typename D::Vec inner1 = beautyInnerLanes<D>(segment1.node, segment1.offset, segment1.curvature);
-            D::store(F0 + i, beautyOuterLanes<D>(U0i, inner0, segment0.integral));
-            D::store(F1 + i, beautyOuterLanes<D>(U1i, inner1, segment1.integral));
+            D::store(F0 + i, beautyAntiderivativeLanes<D>(D::load(U0 + i)));
+            D::store(F1 + i, beautyAntiderivativeLanes<D>(D::load(U1 + i)));
         }
     }
-    for (; i < n; ++i) {
-        F0[i] = beautyAntiderivativeWith<F>(static_cast<float>(U0[i]));
-        F1[i] = beautyAntiderivativeWith<F>(static_cast<float>(U1[i]));
-    }
-    // y0's predecessor is the previous y1, y1's the same sample's y0.
-    for (i = 0; i + W <= n; i += W) {
+    return i;
+}
+
+// The means of the pairs from begin while a whole group fits; returns where it stopped. y0's
+// predecessor is the previous y1, y1's the same sample's y0.
+template <class D>
+int32_t beautyMeanBlock(const double* U0, const double* U1, const double* F0, const double* F1, const float* k,
+                        float* o0, float* o1, int32_t begin, int32_t n) {
+    int32_t i = begin;
+    for (; i + D::kWidth <= n; i += D::kWidth) {
         beautyMeanLanes<D>(U0 + i, F0 + i, U1 + i - 1, F1 + i - 1, k + i, o0 + i);
         beautyMeanLanes<D>(U1 + i, F1 + i, U0 + i, F0 + i, k + i, o1 + i);
     }
-    auto mean = [](double u, double f, double pu, double pf, float scale) {
-        const double step = u - pu;
-        const double g = std::fabs(step) > 0.00001 ? (f - pf) / step : beautyCurveAt((pu + u) * 0.5);
-        return scale * static_cast<float>(F::fma(u, -kBeautySlope, g));
-    };
-    for (; i < n; ++i) {
-        o0[i] = mean(U0[i], F0[i], U1[i - 1], F1[i - 1], k[i]);
-        o1[i] = mean(U1[i], F1[i], U0[i], F0[i], k[i]);
+    return i;
+}
+
+// Beauty's curve over a block in the lanes of D, what does not fill a group in those of S (the
+// same arithmetic one sample at a time): o0[i], o1[i] for y0[i], y1[i] before the DC blocker
+// (dc_blocker_pair.h), which the chain runs for both channels together.
+template <class D, class S>
+void beautyCurveBlock(BeautyChannelState& channel, const float* w, const float* k, const float* y0,
+                      const float* y1, float* o0, float* o1, int32_t n, BeautyLaneScratch& s) {
+    double* U0 = s.u0 + 1;
+    double* U1 = s.u1 + 1;
+    double* F0 = s.f0 + 1;
+    double* F1 = s.f1 + 1;
+    U1[-1] = channel.previousInput;
+    F1[-1] = channel.previousIntegral;
+    for (int32_t i = 0; i < n; ++i) {
+        const float u0 = y0[i] * w[i];
+        const float u1 = y1[i] * w[i];
+        U0[i] = u0;
+        U1[i] = u1;
     }
+    const int32_t grouped = beautyAntiderivativeBlock<D>(U0, U1, F0, F1, 0, n, s);
+    beautyAntiderivativeBlock<S>(U0, U1, F0, F1, grouped, n, s);
+    beautyMeanBlock<S>(U0, U1, F0, F1, k, o0, o1, beautyMeanBlock<D>(U0, U1, F0, F1, k, o0, o1, 0, n), n);
     channel.previousInput = U1[n - 1];
     channel.previousIntegral = F1[n - 1];
 }

@@ -11,7 +11,7 @@ struct DcBlockerState {
     float& previousOutput;
 };
 
-// A pair set whose fused multiply-add is emulated in double (Sse2Pair) offers fmaOfWidened, the
+// A pair set whose fused multiply-add is emulated in double (sse2::Pair) offers fmaOfWidened, the
 // fused multiply-add of floats held widened: the recursion then carries its outputs widened from
 // step to step, with no conversion on its chain.
 template <class P>

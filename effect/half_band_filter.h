@@ -47,49 +47,53 @@ struct HalfBandFilter {
     void storeDecimatorHistory(const float* even, const float* odd, int32_t n);
 };
 
-// Block interpolation, one output per lane, each output summing its 32 products in the order of
-// interpolate(): x points at the block's first input with the history before it; y0 and y1 get
-// the two doubled-rate samples of each input.
+// Block interpolation's y0, one output per lane, each output summing its 32 products in the order
+// of interpolate(): x points at the block's first input with the history before it. A lane set
+// whose fused multiply-add is an emulation has a loop of its own beside this one
+// (half_band_interpolator_sse2.h), with the same results.
+template <class V>
+struct HalfBandInterpolator {
+    static void run(const std::array<float, 32>& taps, const float* x, float* y0, int32_t n) {
+        constexpr int32_t W = V::kWidth;
+        using Vec = typename V::Vec;
+        const Vec two = V::splat(2.0f);
+        int32_t i = 0;
+        // Four groups of outputs at a time: the multiply-add chains of different outputs overlap.
+        for (; i + 4 * W <= n; i += 4 * W) {
+            Vec s0 = V::splat(0.0f), s1 = s0, s2 = s0, s3 = s0;
+            for (int32_t k = 0; k < 32; ++k) {
+                const Vec t = V::splat(taps[k]);
+                const float* w = x + i - k;
+                s0 = V::fma(t, V::load(w), s0);
+                s1 = V::fma(t, V::load(w + W), s1);
+                s2 = V::fma(t, V::load(w + 2 * W), s2);
+                s3 = V::fma(t, V::load(w + 3 * W), s3);
+            }
+            V::store(y0 + i, V::mul(two, s0));
+            V::store(y0 + i + W, V::mul(two, s1));
+            V::store(y0 + i + 2 * W, V::mul(two, s2));
+            V::store(y0 + i + 3 * W, V::mul(two, s3));
+        }
+        for (; i + W <= n; i += W) {
+            Vec s = V::splat(0.0f);
+            for (int32_t k = 0; k < 32; ++k) s = V::fma(V::splat(taps[k]), V::load(x + i - k), s);
+            V::store(y0 + i, V::mul(two, s));
+        }
+        using S = typename V::Scalar;
+        for (; i < n; ++i) {
+            float s = 0.0f;
+            for (int32_t k = 0; k < 32; ++k) s = S::fma(taps[k], x[i - k], s);
+            y0[i] = 2.0f * s;
+        }
+    }
+};
+
+// Block interpolation: y0 and y1 get the two doubled-rate samples of each input.
 template <class V>
 void interpolateBlock(const std::array<float, 32>& taps, const float* x, float* y0, float* y1,
                       int32_t n) {
-    if constexpr (requires { V::interpolate(taps, x, y0, n); }) {
-        V::interpolate(taps, x, y0, n);  // the lane set's own loop, same operations
-        for (int32_t i = 0; i < n; ++i) y1[i] = x[i - 15];
-        return;
-    }
-    constexpr int32_t W = V::kWidth;
-    using Vec = typename V::Vec;
-    const Vec two = V::splat(2.0f);
-    int32_t i = 0;
-    // Four groups of outputs at a time: the multiply-add chains of different outputs overlap.
-    for (; i + 4 * W <= n; i += 4 * W) {
-        Vec s0 = V::splat(0.0f), s1 = s0, s2 = s0, s3 = s0;
-        for (int32_t k = 0; k < 32; ++k) {
-            const Vec t = V::splat(taps[k]);
-            const float* w = x + i - k;
-            s0 = V::fma(t, V::load(w), s0);
-            s1 = V::fma(t, V::load(w + W), s1);
-            s2 = V::fma(t, V::load(w + 2 * W), s2);
-            s3 = V::fma(t, V::load(w + 3 * W), s3);
-        }
-        V::store(y0 + i, V::mul(two, s0));
-        V::store(y0 + i + W, V::mul(two, s1));
-        V::store(y0 + i + 2 * W, V::mul(two, s2));
-        V::store(y0 + i + 3 * W, V::mul(two, s3));
-    }
-    for (; i + W <= n; i += W) {
-        Vec s = V::splat(0.0f);
-        for (int32_t k = 0; k < 32; ++k) s = V::fma(V::splat(taps[k]), V::load(x + i - k), s);
-        V::store(y0 + i, V::mul(two, s));
-    }
-    using S = typename V::Scalar;
-    for (; i < n; ++i) {
-        float s = 0.0f;
-        for (int32_t k = 0; k < 32; ++k) s = S::fma(taps[k], x[i - k], s);
-        y0[i] = 2.0f * s;
-    }
-    for (i = 0; i < n; ++i) y1[i] = x[i - 15];
+    HalfBandInterpolator<V>::run(taps, x, y0, n);
+    for (int32_t i = 0; i < n; ++i) y1[i] = x[i - 15];
 }
 
 // Block decimation, one output per lane, in decimate()'s order: y = 0.5 odd[n-16], then each

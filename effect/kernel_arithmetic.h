@@ -4,12 +4,15 @@
 //                kernel), the C library's otherwise.
 //   SoftwareFma  our exact fused multiply-add from plain double arithmetic, for x86-64 without FMA.
 //   ScalarLanes  one float per lane with the given fused multiply-add; the vector lane sets
-//                (lanes_avx2.h, lanes_neon.h) offer the same operations over several floats.
+//                (lanes_sse2.h, lanes_avx2.h, lanes_neon.h) offer the same operations over
+//                several floats.
+//   ScalarDoubleLanes  one double per lane, likewise, for the stages that run in double.
 // A lane set's operations are the scalar ones per lane: same rounding, fused exactly where the
 // scalar code fuses.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "math/exact_fma.h"
 
@@ -40,5 +43,44 @@ struct ScalarLanes {
     // a > limit ? high : (a < -limit ? low : otherwise), comparisons as written.
     static Vec clampSelect(Vec a, float limit, float high, float low, Vec otherwise) {
         return a > limit ? high : (a < -limit ? low : otherwise);
+    }
+};
+
+template <class Fma>
+struct ScalarDoubleLanes {
+    static constexpr bool kFmaEmulated = false;
+    using Vec = double;
+    using Mask = bool;
+    using Index = int32_t;
+    static constexpr int kWidth = 1;
+
+    static Vec load(const double* p) { return *p; }
+    static void store(double* p, Vec v) { *p = v; }
+    static void narrowStore(float* p, Vec v) { *p = static_cast<float>(v); }
+    static Vec splat(double x) { return x; }
+    static Vec add(Vec a, Vec b) { return a + b; }
+    static Vec sub(Vec a, Vec b) { return a - b; }
+    static Vec mul(Vec a, Vec b) { return a * b; }
+    static Vec div(Vec a, Vec b) { return a / b; }
+    static Vec fma(Vec a, Vec b, Vec c) { return Fma::fma(a, b, c); }
+    static Vec fmaShort(Vec a, Vec b, Vec c) { return Fma::fma(a, b, c); }
+    static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return Fma::fma(a, b, c); }
+    static Vec abs(Vec a) { return std::fabs(a); }
+    static Mask greater(Vec a, Vec b) { return a > b; }
+    static Mask greaterEqual(Vec a, Vec b) { return a >= b; }
+    static Mask lessEqual(Vec a, Vec b) { return a <= b; }
+    static Vec select(Mask m, Vec a, Vec b) { return m ? a : b; }
+    static bool all(Mask m) { return m; }
+    static bool any(Mask m) { return m; }
+    // b where either is not a number, as the vector sets' minimum and maximum.
+    static Vec lowerOf(Vec a, Vec b) { return a < b ? a : b; }
+    static Vec higherOf(Vec a, Vec b) { return a > b ? a : b; }
+    // Towards zero, for values that fit an int32_t.
+    static Index truncate(Vec x) { return static_cast<int32_t>(x); }
+    static Vec toDouble(Index j) { return j; }
+    static Vec gather(const double* table, Index j) { return table[j]; }
+    static void gatherWidenedPair(const float* table, Index j, Vec& at, Vec& next) {
+        at = table[j];
+        next = table[j + 1];
     }
 };

@@ -5,11 +5,12 @@
 
 #include <immintrin.h>
 
-#include "effect/beauty_curve.h"
 #include "effect/kernel_arithmetic.h"
 
+namespace avx2 {
+
 template <class ScalarFma>
-struct Avx2Lanes {
+struct Lanes {
     using Vec = __m256;
     using Scalar = ScalarLanes<ScalarFma>;
     static constexpr int kWidth = 8;
@@ -31,8 +32,9 @@ struct Avx2Lanes {
     }
 };
 
-// Four double lanes for the Beauty curve (beauty_engine.h), with the tables gathered per lane.
-struct Avx2DoubleLanes {
+// Four double lanes (the Beauty curve, beauty_engine.h), the fused multiply-add one instruction.
+struct DoubleLanes {
+    static constexpr bool kFmaEmulated = false;
     using Vec = __m256d;
     using Mask = __m256d;
     using Index = __m128i;
@@ -49,7 +51,6 @@ struct Avx2DoubleLanes {
     static Vec fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
     static Vec fmaShort(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
     static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
-    static Vec fmaStep(Vec v, Vec c) { return _mm256_fmadd_pd(_mm256_set1_pd(kBeautyStep), v, c); }
     static Vec abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     // Ordered comparisons: false for not-a-number, as in C++.
     static Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
@@ -59,22 +60,24 @@ struct Avx2DoubleLanes {
     static bool all(Mask m) { return _mm256_movemask_pd(m) == 0xF; }
     static bool any(Mask m) { return _mm256_movemask_pd(m) != 0; }
 
-    static Index segment(Vec x) {
-        const Vec last = splat(kBeautyLastSegment);
-        const Vec limited = _mm256_blendv_pd(last, x, _mm256_cmp_pd(x, last, _CMP_LT_OQ));
-        return _mm_max_epi32(_mm256_cvttpd_epi32(limited), _mm_setzero_si128());
-    }
+    // a < b ? a : b and a > b ? a : b per lane: b where either is not a number.
+    static Vec lowerOf(Vec a, Vec b) { return _mm256_min_pd(a, b); }
+    static Vec higherOf(Vec a, Vec b) { return _mm256_max_pd(a, b); }
+    // Towards zero, for values that fit an int32_t.
+    static Index truncate(Vec x) { return _mm256_cvttpd_epi32(x); }
     static Vec toDouble(Index j) { return _mm256_cvtepi32_pd(j); }
-    static Vec gatherCurve(Index j, int offset) {
-        return _mm256_cvtps_pd(_mm_i32gather_ps(beautyCurve.data() + offset, j, 4));
+    static Vec gather(const double* table, Index j) { return _mm256_i32gather_pd(table, j, 8); }
+    // table[j] and table[j + 1] per lane, widened.
+    static void gatherWidenedPair(const float* table, Index j, Vec& at, Vec& next) {
+        at = _mm256_cvtps_pd(_mm_i32gather_ps(table, j, 4));
+        next = _mm256_cvtps_pd(_mm_i32gather_ps(table + 1, j, 4));
     }
-    static Vec gatherIntegral(Index j) { return _mm256_i32gather_pd(beautyCurveIntegral.data(), j, 8); }
 };
 
 // The two channels of the serial filters side by side (stereo_pair.h): floats in the low two
 // lanes of an SSE register (the others zero), doubles in both lanes of one; the fused
 // multiply-add one instruction.
-struct Avx2Pair {
+struct Pair {
     using Float = __m128;
     using Double = __m128d;
     using Factor = Double;
@@ -105,3 +108,5 @@ struct Avx2Pair {
     static Double widen(Float a) { return _mm_cvtps_pd(a); }
     static Float narrow(Double a) { return _mm_cvtpd_ps(a); }
 };
+
+}  // namespace avx2

@@ -1,18 +1,19 @@
 // Four float lanes in NEON registers: per lane the operations of ScalarLanes
 // (kernel_arithmetic.h), the fused multiply-add one instruction (vfma, VFPv4 on 32-bit ARM).
-// 32-bit ARM has no vector division; each lane is divided by the scalar unit there. On aarch64
-// NeonDoubleLanes carries the Beauty curve two samples at a time; 32-bit ARM keeps it scalar.
+// 32-bit ARM has no vector division; each lane is divided by the scalar unit there. Double lanes
+// (DoubleLanes, Pair) only on aarch64; 32-bit ARM has none.
 #pragma once
 
 #include <arm_neon.h>
 
 #include <cstdint>
 
-#include "effect/beauty_engine.h"
 #include "effect/kernel_arithmetic.h"
 
+namespace neon {
+
 template <class ScalarFma>
-struct NeonLanes {
+struct Lanes {
     using Vec = float32x4_t;
     using Scalar = ScalarLanes<ScalarFma>;
     static constexpr int kWidth = 4;
@@ -45,13 +46,12 @@ struct NeonLanes {
 };
 
 #if defined(__aarch64__)
-// Two double lanes for the Beauty curve (beauty_engine.h); table reads are per lane.
-struct NeonDoubleLanes {
+// Two double lanes (the Beauty curve, beauty_engine.h); gathers read per lane.
+struct DoubleLanes {
+    static constexpr bool kFmaEmulated = false;
     using Vec = float64x2_t;
     using Mask = uint64x2_t;
-    struct Index {
-        int32_t lane[2];
-    };
+    using Index = int64x2_t;
     static constexpr int kWidth = 2;
 
     static Vec load(const double* p) { return vld1q_f64(p); }
@@ -65,7 +65,6 @@ struct NeonDoubleLanes {
     static Vec fma(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
     static Vec fmaShort(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
     static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
-    static Vec fmaStep(Vec v, Vec c) { return vfmaq_f64(c, vdupq_n_f64(kBeautyStep), v); }
     static Vec abs(Vec a) { return vabsq_f64(a); }
     static Mask greater(Vec a, Vec b) { return vcgtq_f64(a, b); }
     static Mask greaterEqual(Vec a, Vec b) { return vcgeq_f64(a, b); }
@@ -74,28 +73,27 @@ struct NeonDoubleLanes {
     static bool all(Mask m) { return (vgetq_lane_u64(m, 0) & vgetq_lane_u64(m, 1)) != 0; }
     static bool any(Mask m) { return (vgetq_lane_u64(m, 0) | vgetq_lane_u64(m, 1)) != 0; }
 
-    static Index segment(Vec x) {
-        const int32_t j0 = beautySegmentOf(vgetq_lane_f64(x, 0));
-        const int32_t j1 = beautySegmentOf(vgetq_lane_f64(x, 1));
-        return Index{{j0 < 0 ? 0 : j0, j1 < 0 ? 0 : j1}};
+    // a < b ? a : b and a > b ? a : b per lane: b where either is not a number.
+    static Vec lowerOf(Vec a, Vec b) { return vbslq_f64(vcltq_f64(a, b), a, b); }
+    static Vec higherOf(Vec a, Vec b) { return vbslq_f64(vcgtq_f64(a, b), a, b); }
+    // Towards zero, for values that fit an int32_t.
+    static Index truncate(Vec x) { return vcvtq_s64_f64(x); }
+    static Vec toDouble(Index j) { return vcvtq_f64_s64(j); }
+    static Vec gather(const double* table, Index j) {
+        return vcombine_f64(vld1_f64(table + vgetq_lane_s64(j, 0)), vld1_f64(table + vgetq_lane_s64(j, 1)));
     }
-    static Vec toDouble(Index j) {
-        const double v[2] = {static_cast<double>(j.lane[0]), static_cast<double>(j.lane[1])};
-        return vld1q_f64(v);
-    }
-    static Vec gatherCurve(Index j, int offset) {
-        const double v[2] = {beautyCurve[j.lane[0] + offset], beautyCurve[j.lane[1] + offset]};
-        return vld1q_f64(v);
-    }
-    static Vec gatherIntegral(Index j) {
-        const double v[2] = {beautyCurveIntegral[j.lane[0]], beautyCurveIntegral[j.lane[1]]};
-        return vld1q_f64(v);
+    // table[j] and table[j + 1] per lane, widened: each lane's two neighbours in one load.
+    static void gatherWidenedPair(const float* table, Index j, Vec& at, Vec& next) {
+        const float32x2_t pair0 = vld1_f32(table + vgetq_lane_s64(j, 0));
+        const float32x2_t pair1 = vld1_f32(table + vgetq_lane_s64(j, 1));
+        at = vcvt_f64_f32(vzip1_f32(pair0, pair1));
+        next = vcvt_f64_f32(vzip2_f32(pair0, pair1));
     }
 };
 
 // The two channels of the serial filters side by side (stereo_pair.h): two float lanes and two
 // double lanes, the fused multiply-add one instruction.
-struct NeonPair {
+struct Pair {
     using Float = float32x2_t;
     using Double = float64x2_t;
     using Factor = Double;
@@ -126,3 +124,5 @@ struct NeonPair {
     static Float narrow(Double a) { return vcvt_f32_f64(a); }
 };
 #endif
+
+}  // namespace neon

@@ -1,21 +1,21 @@
 // Four float lanes in SSE2 registers for x86-64 processors without FMA: per lane the operations
 // of ScalarLanes (kernel_arithmetic.h), the fused multiply-add emulated exactly as math::exactFma
 // does it (exact double product, one double sum, converted to float; a sum on a halfway point
-// between floats or below the smallest normal float is rounded to odd first). The interpolator,
-// a chain of 32 fused multiply-adds per output, gets its own loop that keeps the sums in double
-// between the steps.
+// between floats or below the smallest normal float is rounded to odd first). Arithmetic only:
+// the stages written over lanes use it, and a stage that needs its own loop for these lanes keeps
+// it beside the stage (half_band_interpolator_sse2.h, beauty_step_sse2.h).
 #pragma once
 
 #include <emmintrin.h>
 
-#include <array>
 #include <cstdint>
 
-#include "effect/beauty_engine.h"
 #include "effect/kernel_arithmetic.h"
 #include "math/exact_fma.h"
 
-namespace sse2_detail {
+namespace sse2 {
+
+namespace detail {
 
 // Lanes of a double sum where float(sum) may not be the correctly rounded fused result, flagged
 // in one signed comparison per dword after a mask and an offset:
@@ -30,25 +30,6 @@ inline __m128i roundingInDoubt(__m128d sum) {
                                          _mm_set_epi32(0x7FFFFFFF, 0x1FFFFFFF, 0x7FFFFFFF, 0x1FFFFFFF));
     const __m128i moved = _mm_add_epi32(masked, _mm_set_epi32(0x7FFFFFFF, 0x70000000, 0x7FFFFFFF, 0x70000000));
     return _mm_cmpgt_epi32(_mm_set_epi32(kMin + 0x380FFFFF, kMin + 1, kMin + 0x380FFFFF, kMin + 1), moved);
-}
-
-// Whether every x[0 .. n-1] is zero or at least 2^-40 in magnitude (not-a-number is neither).
-inline bool noneBelow2PowMinus40(const float* x, int32_t n) {
-    const __m128 limit = _mm_set1_ps(0x1p-40f);
-    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    __m128 bad = _mm_setzero_ps();
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 v = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeMask);
-        // not (v >= limit) and v != 0: the unordered comparison flags not-a-number too
-        bad = _mm_or_ps(bad, _mm_and_ps(_mm_cmpnge_ps(v, limit), _mm_cmpneq_ps(v, _mm_setzero_ps())));
-    }
-    bool ok = _mm_movemask_ps(bad) == 0;
-    for (; i < n; ++i) {
-        const float v = x[i] < 0.0f ? -x[i] : x[i];
-        ok = ok && (v >= 0x1p-40f || v == 0.0f);
-    }
-    return ok;
 }
 
 inline bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
@@ -108,10 +89,10 @@ inline __m128 fmaLowPair(__m128 a, __m128 b, __m128 c) {
     return _mm_cvtpd_ps(sum);
 }
 
-}  // namespace sse2_detail
+}  // namespace detail
 
 template <class ScalarFma>
-struct Sse2Lanes {
+struct Lanes {
     using Vec = __m128;
     using Scalar = ScalarLanes<ScalarFma>;
     static constexpr int kWidth = 4;
@@ -124,8 +105,8 @@ struct Sse2Lanes {
     static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
     static Vec div(Vec a, Vec b) { return _mm_div_ps(a, b); }
     static Vec fma(Vec a, Vec b, Vec c) {
-        return _mm_movelh_ps(sse2_detail::fmaLowPair(a, b, c),
-                             sse2_detail::fmaLowPair(_mm_movehl_ps(a, a), _mm_movehl_ps(b, b), _mm_movehl_ps(c, c)));
+        return _mm_movelh_ps(detail::fmaLowPair(a, b, c),
+                             detail::fmaLowPair(_mm_movehl_ps(a, a), _mm_movehl_ps(b, b), _mm_movehl_ps(c, c)));
     }
     static Vec clampSelect(Vec a, float limit, float high, float low, Vec otherwise) {
         const Vec above = _mm_cmpgt_ps(a, splat(limit));
@@ -133,106 +114,16 @@ struct Sse2Lanes {
         const Vec r = _mm_or_ps(_mm_and_ps(below, splat(low)), _mm_andnot_ps(below, otherwise));
         return _mm_or_ps(_mm_and_ps(above, splat(high)), _mm_andnot_ps(above, r));
     }
-
-    // interpolateBlock's y0 (see half_band_filter.h) for eight outputs at a time: the inputs are
-    // widened once, each product is exact in double and each step's sum goes through float. A
-    // group where any step's sum is in doubt is done again output by output with exactFma.
-    //
-    // Sums below the smallest normal float need no test when every tap is zero or at least
-    // 2^-20 and every input zero or at least 2^-40 in magnitude: each product is then a multiple
-    // of 2^-106, and so is each sum, rounded or not (a multiple below 2^-82 fits a float exactly,
-    // and rounding a larger one keeps it a multiple), so a sum that is not zero is at least 2^-106.
-    static void interpolate(const std::array<float, 32>& taps, const float* x, float* y0, int32_t n) {
-        constexpr int32_t kHistory = 32;
-        constexpr int32_t kLongest = 256;
-        alignas(16) double wide[kHistory + kLongest];
-        const int32_t vectorEnd = n < kLongest ? n : kLongest;
-        for (int32_t j = -31; j < vectorEnd; ++j) wide[kHistory + j] = x[j];
-        bool tapsLarge = true;
-        for (const float t : taps) tapsLarge = tapsLarge && ((t < 0.0f ? -t : t) >= 0x1p-20f || t == 0.0f);
-        const double* w = wide + kHistory;
-        const int32_t end = tapsLarge && sse2_detail::noneBelow2PowMinus40(x - 31, vectorEnd + 31)
-                                ? interpolateGroups<false>(taps, w, x, y0, vectorEnd)
-                                : interpolateGroups<true>(taps, w, x, y0, vectorEnd);
-        exactOutputs(taps, x, y0, end, n);
-    }
-
-    // Groups of 2 kVectors outputs from begin up to n; returns where they stopped. The group's
-    // chains are independent, so the wider the group the more of their latency overlaps.
-    template <bool kTinySumsPossible, int kVectors>
-    static int32_t interpolateGroups(const double (&tapPairs)[32][2], const std::array<float, 32>& taps,
-                                     const double* wide, const float* x, float* y0, int32_t begin, int32_t n) {
-        static_assert(kVectors % 2 == 0);
-        constexpr int32_t kGroup = 2 * kVectors;
-        int32_t i = begin;
-        for (; i + kGroup <= n; i += kGroup) {
-            const double* w = wide + i;
-            __m128d s[kVectors];
-            for (int q = 0; q < kVectors; ++q) s[q] = _mm_setzero_pd();
-            __m128i inDoubt = _mm_setzero_si128();
-            for (int32_t k = 0; k < 32; ++k) {
-                const __m128d t = _mm_load_pd(tapPairs[k]);
-                // Each step reads its inputs where it uses them: the empty asm hides the
-                // address, so they are not hoisted out of the loop and held for later steps.
-                const double* v = w - k;
-                asm("" : "+r"(v));
-                __m128d next[kVectors];
-                for (int q = 0; q < kVectors; ++q) next[q] = _mm_add_pd(_mm_mul_pd(t, _mm_loadu_pd(v + 2 * q)), s[q]);
-                if constexpr (kTinySumsPossible) {
-                    for (int q = 0; q < kVectors; ++q) inDoubt = _mm_or_si128(inDoubt, sse2_detail::roundingInDoubt(next[q]));
-                    for (int q = 0; q < kVectors; ++q) s[q] = sse2_detail::toFloatPrecision(next[q]);
-                } else {
-                    for (int q = 0; q < kVectors; q += 2) {
-                        const __m128i a = sse2_detail::halfUnitAdded(next[q]);
-                        const __m128i b = sse2_detail::halfUnitAdded(next[q + 1]);
-                        inDoubt = _mm_or_si128(inDoubt, sse2_detail::onHalfwayAdded(a, b));
-                        s[q] = sse2_detail::belowFloatCleared(a);
-                        s[q + 1] = sse2_detail::belowFloatCleared(b);
-                    }
-                }
-            }
-            if (sse2_detail::any(inDoubt)) [[unlikely]] {
-                exactOutputs(taps, x, y0, i, i + kGroup);
-                continue;
-            }
-            for (int q = 0; q < kVectors; q += 2) {
-                const __m128 sum = _mm_movelh_ps(_mm_cvtpd_ps(s[q]), _mm_cvtpd_ps(s[q + 1]));
-                _mm_storeu_ps(y0 + i + 2 * q, _mm_add_ps(sum, sum));  // 2 x sum, exact
-            }
-        }
-        return i;
-    }
-
-    template <bool kTinySumsPossible>
-    static int32_t interpolateGroups(const std::array<float, 32>& taps, const double* wide, const float* x,
-                                     float* y0, int32_t n) {
-        // Each tap widened once into both lanes, where a multiplication can read it from memory.
-        alignas(16) double tapPairs[32][2];
-        for (int32_t k = 0; k < 32; ++k) tapPairs[k][0] = tapPairs[k][1] = taps[k];
-        const int32_t wideEnd = interpolateGroups<kTinySumsPossible, 6>(tapPairs, taps, wide, x, y0, 0, n);
-        return interpolateGroups<kTinySumsPossible, 4>(tapPairs, taps, wide, x, y0, wideEnd, n);
-    }
-
-    static void exactOutputs(const std::array<float, 32>& taps, const float* x, float* y0, int32_t begin,
-                             int32_t end) {
-        for (int32_t i = begin; i < end; ++i) {
-            float sum = 0.0f;
-            for (int32_t k = 0; k < 32; ++k) sum = math::exactFma(taps[k], x[i - k], sum);
-            y0[i] = 2.0f * sum;
-        }
-    }
 };
 
 // Two double lanes without FMA: the Beauty curve (beauty_engine.h) two samples at a time, and
 // Flair's two channels. fmaShort is the exact emulation of exactFma for a first factor of at most
-// 26 significant bits (fmaStep for the table step as that factor), lane by lane in vector
-// registers (finite arguments of audio size, as the curve has them); fma is exactFma in vector
-// registers, lane by lane through exactFma only where an argument leaves its safe range. Table
-// reads are per lane.
-struct Sse2DoubleLanes {
-    // The Beauty antiderivative's chain (table reads, then two emulated fused multiply-adds) is
-    // too long for the processor to overlap enough samples in one pass (beauty_engine.h).
-    static constexpr bool kAntiderivativeInPasses = true;
+// 26 significant bits, lane by lane in vector registers (finite arguments of audio size, as the
+// curve has them); fma is exactFma in vector registers, lane by lane through exactFma only where
+// an argument leaves its safe range. Gathers read per lane.
+struct DoubleLanes {
+    // The fused multiply-add is a long emulation: a stage may keep more samples in flight.
+    static constexpr bool kFmaEmulated = true;
     using Vec = __m128d;
     using Mask = __m128d;
     using Index = __m128i;  // the two lanes' segments in the low dwords
@@ -339,18 +230,6 @@ struct Sse2DoubleLanes {
         return sumRoundedOnce(high, low, c);
     }
 
-    // fma(kBeautyStep, v, c): the step is 9 x 2^-10, so the exact product is 8v + v (an exact
-    // pair by a fast two-sum, as 8v is the larger) scaled by 2^-10, fewer operations than a split.
-    // The scaled high part is the rounded product h x v itself.
-    static Vec fmaStep(Vec v, Vec c) {
-        static_assert(kBeautyStep == 9.0 * 0x1p-10);
-        const Vec eight = _mm_mul_pd(v, _mm_set1_pd(8.0));
-        const Vec nine = _mm_add_pd(eight, v);
-        const Vec nineError = _mm_sub_pd(v, _mm_sub_pd(nine, eight));
-        const Vec scale = _mm_set1_pd(0x1p-10);
-        return sumRoundedOnce(_mm_mul_pd(nine, scale), _mm_mul_pd(nineError, scale), c);
-    }
-
     // high + low + c rounded once, high + low an exact product with |low| at most half an ulp of high.
     static Vec sumRoundedOnce(Vec high, Vec low, Vec c) {
         // Exact sum of c and the high part.
@@ -359,28 +238,27 @@ struct Sse2DoubleLanes {
         const Vec sumError = _mm_add_pd(_mm_sub_pd(high, _mm_sub_pd(sum, cc)), _mm_sub_pd(c, cc));
         // The small parts rounded to odd, then everything rounded once.
         Vec error;
-        return _mm_add_pd(sum, sse2_detail::roundedToOdd(sumError, low, _mm_add_pd(sumError, low), error));
+        return _mm_add_pd(sum, detail::roundedToOdd(sumError, low, _mm_add_pd(sumError, low), error));
     }
 
-    // beautySegmentOf per lane, then 0 for what lies below the table. minpd gives its second
-    // operand for not-a-number, so that lands on the last segment as the scalar code puts it.
-    static Index segment(Vec x) {
-        const Vec limited = _mm_max_pd(_mm_min_pd(x, splat(kBeautyLastSegment)), _mm_setzero_pd());
-        return _mm_cvttpd_epi32(limited);
-    }
+    // a < b ? a : b and a > b ? a : b per lane: b where either is not a number.
+    static Vec lowerOf(Vec a, Vec b) { return _mm_min_pd(a, b); }
+    static Vec higherOf(Vec a, Vec b) { return _mm_max_pd(a, b); }
+    // Towards zero, for values that fit an int32_t.
+    static Index truncate(Vec x) { return _mm_cvttpd_epi32(x); }
     static Vec toDouble(Index j) { return _mm_cvtepi32_pd(j); }
-    // Nodes j + offset, offset 0 or 1: each lane reads both nodes of its segment in one load, and
-    // the two offsets' gathers share those loads.
-    static Vec gatherCurve(Index j, int offset) {
-        const __m128i nodes0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(beautyCurve.data() + lane<0>(j)));
-        const __m128i nodes1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(beautyCurve.data() + lane<1>(j)));
-        const __m128 both = _mm_castsi128_ps(_mm_unpacklo_epi32(nodes0, nodes1));  // j0, j1, j0 + 1, j1 + 1
-        return _mm_cvtps_pd(offset == 0 ? both : _mm_movehl_ps(both, both));
+    static Vec gather(const double* table, Index j) {
+        return _mm_set_pd(table[lane<1>(j)], table[lane<0>(j)]);
     }
-    static Vec gatherIntegral(Index j) {
-        return _mm_set_pd(beautyCurveIntegral[lane<1>(j)], beautyCurveIntegral[lane<0>(j)]);
+    // table[j] and table[j + 1] per lane, widened: each lane's two neighbours in one load.
+    static void gatherWidenedPair(const float* table, Index j, Vec& at, Vec& next) {
+        const __m128i pair0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + lane<0>(j)));
+        const __m128i pair1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + lane<1>(j)));
+        const __m128 both = _mm_castsi128_ps(_mm_unpacklo_epi32(pair0, pair1));  // j0, j1, j0 + 1, j1 + 1
+        at = _mm_cvtps_pd(both);
+        next = _mm_cvtps_pd(_mm_movehl_ps(both, both));
     }
-    // A lane's segment, which is never negative.
+    // A lane's index, which the gathers need not negative.
     template <int kLane>
     static uint32_t lane(Index j) {
         return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, _MM_SHUFFLE(0, 0, 0, kLane))));
@@ -389,12 +267,12 @@ struct Sse2DoubleLanes {
 
 // The two channels of the serial filters side by side (stereo_pair.h), for processors without
 // FMA: floats in the low half of an SSE2 register (the upper lanes zero and never read), their
-// fused multiply-add as Sse2Lanes does it, both lanes in one double register; doubles in both
-// lanes of one, their fused multiply-add Sse2DoubleLanes's, with a coefficient's split made once.
-struct Sse2Pair {
+// fused multiply-add as Lanes does it, both lanes in one double register; doubles in both
+// lanes of one, their fused multiply-add DoubleLanes's, with a coefficient's split made once.
+struct Pair {
     using Float = __m128;
     using Double = __m128d;
-    using Factor = Sse2DoubleLanes::Factor;
+    using Factor = DoubleLanes::Factor;
 
     static Float make(float l, float r) { return _mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r)); }
     static Double make(double l, double r) { return _mm_set_pd(r, l); }
@@ -407,18 +285,18 @@ struct Sse2Pair {
     static void store(float* p, Float v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
     static Float splat(float x) { return make(x, x); }
     static Double splat(double x) { return _mm_set1_pd(x); }
-    static Factor factor(double x) { return Sse2DoubleLanes::factor(x); }
+    static Factor factor(double x) { return DoubleLanes::factor(x); }
 
     static Float add(Float a, Float b) { return _mm_add_ps(a, b); }
     static Float sub(Float a, Float b) { return _mm_sub_ps(a, b); }
     static Float mul(Float a, Float b) { return _mm_mul_ps(a, b); }
-    static Float fma(Float a, Float b, Float c) { return sse2_detail::fmaLowPair(a, b, c); }
+    static Float fma(Float a, Float b, Float c) { return detail::fmaLowPair(a, b, c); }
 
     static Double add(Double a, Double b) { return _mm_add_pd(a, b); }
     static Double sub(Double a, Double b) { return _mm_sub_pd(a, b); }
     static Double mul(Double a, Double b) { return _mm_mul_pd(a, b); }
-    static Double fma(Double a, Double b, Double c) { return Sse2DoubleLanes::fma(a, b, c); }
-    static Double fma(const Factor& a, Double b, Double c) { return Sse2DoubleLanes::fma(a, b, c); }
+    static Double fma(Double a, Double b, Double c) { return DoubleLanes::fma(a, b, c); }
+    static Double fma(const Factor& a, Double b, Double c) { return DoubleLanes::fma(a, b, c); }
 
     static Double widen(Float a) { return _mm_cvtps_pd(a); }
     static Float narrow(Double a) { return _mm_cvtpd_ps(a); }
@@ -428,8 +306,10 @@ struct Sse2Pair {
     // a float held so, rounded by the bits (toFloatPrecision) unless its sum is in doubt.
     static Double fmaOfWidened(Double a, Double b, Double c) {
         const Double sum = _mm_add_pd(_mm_mul_pd(a, b), c);  // the product is exact
-        if (sse2_detail::any(sse2_detail::roundingInDoubt(sum))) [[unlikely]]
-            return _mm_cvtps_pd(sse2_detail::floatFromHalfwayOrTiny(_mm_mul_pd(a, b), c, sum));
-        return sse2_detail::toFloatPrecision(sum);
+        if (detail::any(detail::roundingInDoubt(sum))) [[unlikely]]
+            return _mm_cvtps_pd(detail::floatFromHalfwayOrTiny(_mm_mul_pd(a, b), c, sum));
+        return detail::toFloatPrecision(sum);
     }
 };
+
+}  // namespace sse2

@@ -62,7 +62,7 @@ Velvetron::Velvetron() {
     tailSize = 1;
     declareParameters();
     declarePresets();
-    chainKernelSet = fastestChainKernel();
+    useKernelSet(fastestChainKernel());
     // One design serves all six filters.
     const std::array<float, 32> taps = designHalfBandTaps();
     for (size_t ch = 0; ch < interpolators.size(); ++ch) {
@@ -168,7 +168,14 @@ void Velvetron::process(zar::ProcessContext& context) {
     if (sleepThroughBlock(silent, outL, outR, frames)) return;
 
     float sum = 0.0f;
-    if (frames >= 1) (this->*currentKernel())(inL, inR, outL, outR, frames, controls, sum);
+    ChainKernel kernel = chainKernel;
+#if defined(__arm__)
+    // The 32-bit vector unit flushes subnormals whatever the mode: without flush-to-zero (the
+    // framework turns it on around every block; a caller of process may not) its results could
+    // differ from the scalar code's.
+    if (!zar::flushingToZero()) kernel = baselineChainKernel();
+#endif
+    if (frames >= 1) (this->*kernel)(inL, inR, outL, outR, frames, controls, sum);
     // One test per block: a non-finite sample anywhere shows in the power sum, and the envelopes
     // cover what the sum cannot see.
     if (!finite(sum) || !finite(meters.glowEnvelope) || !finite(deEsser.envelope))
@@ -182,18 +189,12 @@ void Velvetron::process(zar::ProcessContext& context) {
 bool Velvetron::useKernelSet(ChainKernelSet set) {
     if (!chainKernelAvailable(set)) return false;
     chainKernelSet = set;
+    chainKernel = chainKernelOf(set);
     return true;
 }
 
-Velvetron::ChainKernel Velvetron::currentKernel() const {
-    if (chainKernelSet == ChainKernelSet::Baseline) return baselineChainKernel();
-#if defined(__arm__)
-    // The 32-bit vector unit flushes subnormals whatever the mode: without flush-to-zero (the
-    // framework turns it on around every block; a caller of process may not) its results could
-    // differ from the scalar code's.
-    if (!zar::flushingToZero()) return baselineChainKernel();
-#endif
-    return vectorChainKernel();
+Velvetron::ChainKernel Velvetron::chainKernelOf(ChainKernelSet set) {
+    return set == ChainKernelSet::Baseline ? baselineChainKernel() : vectorChainKernel();
 }
 
 // A non-finite input sample (or a runaway) poisons the recursive filters for good: their state is

@@ -72,7 +72,7 @@ private:
                       int32_t lookahead, const BlockControls& controls, float sum);
     static ChainKernel baselineChainKernel();
     static ChainKernel vectorChainKernel();  // the build's vector set, where it has one
-    ChainKernel currentKernel() const;
+    static ChainKernel chainKernelOf(ChainKernelSet set);
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
     void clearSignalState();
@@ -91,6 +91,7 @@ private:
     ControlCells currentCells() const;
 
     ChainKernelSet chainKernelSet = ChainKernelSet::Baseline;
+    ChainKernel chainKernel = baselineChainKernel();  // chainKernelSet's chain, chosen with it
     LevelTargets levelTargets;
 
     // ---- signal state ----

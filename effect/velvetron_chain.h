@@ -1,9 +1,9 @@
 // Velvetron's signal chain in block-staged form, written once for every kernel set: a kernel K
 // names the fused multiply-add of the serial stages (K::Fma), the float lane set of the stages
-// that are independent across time (K::Lanes: the FIRs, the Beast saturator and the output mix)
-// and, where the processor has double lanes worth using, K::DoubleLanes for the Beauty curve
-// (otherwise Beauty runs sample by sample), and K::Pair, the pair set (stereo_pair.h) the serial
-// filters run the two channels in. Each kernel source file (velvetron_kernel_*.cpp) instantiates it
+// that are independent across time (K::Lanes: the FIRs, the Beast saturator and the output mix),
+// the double lane set of the Beauty curve (K::DoubleLanes: one sample per lane set where the
+// processor has no double lanes worth using), and K::Pair, the pair set (stereo_pair.h) the
+// serial filters run the two channels in. Each kernel source file (velvetron_kernel_*.cpp) instantiates it
 // with its own K, compiled for its processor.
 //
 // Per sub-block, stage by stage over arrays, in the order of the per-sample chain:
@@ -22,6 +22,7 @@
 
 #include "effect/chain_controls.h"
 #include "effect/dc_blocker_pair.h"
+#include "effect/kernel_arithmetic.h"
 #include "effect/output_mix.h"
 #include "effect/stereo_pair.h"
 #include "effect/velvetron.h"
@@ -183,7 +184,6 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                                    scratch.beastBiasTanh.data() + beastBegin,
                                    scratch.beastSlopeNorm.data() + beastBegin};
     const float dcCoefficient = dcBlockCoefficient;  // the DC blockers' pole
-    constexpr bool kBeautyLanes = requires { typename K::DoubleLanes; };
     const bool beastRuns = beastEnd > beastBegin;
     const bool beautyRuns = beautyEnd > beautyBegin;
     const int32_t beastLength = beastEnd - beastBegin;
@@ -200,13 +200,11 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                                   ChainScratch::block(channel.beastEven), ChainScratch::block(channel.beastOdd),
                                   beastLength);
         }
-        if constexpr (kBeautyLanes) {
-            if (beautyRuns) {
-                beautyCurveLanes<typename K::DoubleLanes, F>(
-                    beautyState[ch], scratch.beautyDrive.data() + beautyBegin, scratch.beautyInverse.data() + beautyBegin,
-                    channel.y0.data() + beautyBegin, channel.y1.data() + beautyBegin, ChainScratch::block(channel.beautyEven),
-                    ChainScratch::block(channel.beautyOdd), beautyLength, scratch.beautyLanes);
-            }
+        if (beautyRuns) {
+            beautyCurveBlock<typename K::DoubleLanes, ScalarDoubleLanes<F>>(
+                beautyState[ch], scratch.beautyDrive.data() + beautyBegin, scratch.beautyInverse.data() + beautyBegin,
+                channel.y0.data() + beautyBegin, channel.y1.data() + beautyBegin, ChainScratch::block(channel.beautyEven),
+                ChainScratch::block(channel.beautyOdd), beautyLength, scratch.beautyLanes);
         }
     }
     // The DC blockers, both channels together.
@@ -216,16 +214,13 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                        ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
                        ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
     }
-    if constexpr (kBeautyLanes) {
-        if (beautyRuns) {
-            dcBlockPair<P>(dcCoefficient, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
-                           {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
-                           ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
-                           ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd),
-                           beautyLength);
-        }
+    if (beautyRuns) {
+        dcBlockPair<P>(dcCoefficient, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
+                       {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
+                       ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
+                       ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd), beautyLength);
     }
-    // Per channel: decimation (Beauty sample by sample first where there are no double lanes).
+    // Per channel: decimation.
     for (int ch = 0; ch < 2; ++ch) {
         ChainScratch::Channel& channel = scratch.channels[ch];
         std::fill(channel.beast.begin(), channel.beast.begin() + n, 0.0f);
@@ -241,11 +236,6 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
         if (beautyRuns) {
             float* even = ChainScratch::block(channel.beautyEven);
             float* odd = ChainScratch::block(channel.beautyOdd);
-            if constexpr (!kBeautyLanes) {
-                beautyBlock<F>(beautyState[ch], dcCoefficient, scratch.beautyDrive.data() + beautyBegin,
-                               scratch.beautyInverse.data() + beautyBegin, channel.y0.data() + beautyBegin,
-                               channel.y1.data() + beautyBegin, even, odd, beautyLength);
-            }
             HalfBandFilter& down = beautyDecimators[ch];
             down.loadDecimatorHistory(even, odd);
             decimateBlock<V>(down.taps, even, odd, channel.beauty.data() + beautyBegin, beautyLength);

@@ -1,6 +1,6 @@
 // The AVX2 + FMA kernel set (x86-64). This file alone is compiled with -mavx2 -mfma: everything
-// it instantiates is named after types of its own (anonymous namespace), so no function compiled
-// here can stand in for a baseline one elsewhere in the library.
+// it instantiates is named after types of its own namespace, so no function compiled here can
+// stand in for a baseline one elsewhere in the library.
 #if defined(__x86_64__)
 
 #include <cmath>
@@ -12,25 +12,25 @@
 #error "velvetron_kernel_avx2.cpp must be compiled with -mavx2 -mfma"
 #endif
 
-namespace {
+namespace avx2_kernel {
 
 // std::fma is one instruction here.
-struct Avx2Fma {
+struct Fma {
     static float fma(float a, float b, float c) { return std::fma(a, b, c); }
     static double fma(double a, double b, double c) { return std::fma(a, b, c); }
 };
 
-struct Avx2Kernel {
-    using Fma = Avx2Fma;
-    using Lanes = Avx2Lanes<Avx2Fma>;
-    using DoubleLanes = Avx2DoubleLanes;
-    using Pair = Avx2Pair;
+struct Kernel {
+    using Fma = avx2_kernel::Fma;
+    using Lanes = avx2::Lanes<Fma>;
+    using DoubleLanes = avx2::DoubleLanes;
+    using Pair = avx2::Pair;
 };
 
-}  // namespace
+}  // namespace avx2_kernel
 
 Velvetron::ChainKernel Velvetron::vectorChainKernel() {
-    return &Velvetron::runChainWith<Avx2Kernel>;
+    return &Velvetron::runChainWith<avx2_kernel::Kernel>;
 }
 
 #endif

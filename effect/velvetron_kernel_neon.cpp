@@ -3,36 +3,38 @@
 
 #include <cmath>
 
+#include "effect/kernel_arithmetic.h"
 #include "effect/lanes_neon.h"
-#include "effect/velvetron_chain.h"
 #include "effect/stereo_pair.h"
+#include "effect/velvetron_chain.h"
 
-namespace {
+namespace neon_kernel {
 
-struct NeonFma {
+struct Fma {
     static float fma(float a, float b, float c) { return std::fma(a, b, c); }
     static double fma(double a, double b, double c) { return std::fma(a, b, c); }
 };
 
 #if defined(__aarch64__)
-struct NeonKernel {
-    using Fma = NeonFma;
-    using Lanes = NeonLanes<NeonFma>;
-    using DoubleLanes = NeonDoubleLanes;
-    using Pair = NeonPair;
+struct Kernel {
+    using Fma = neon_kernel::Fma;
+    using Lanes = neon::Lanes<Fma>;
+    using DoubleLanes = neon::DoubleLanes;
+    using Pair = neon::Pair;
 };
 #else
-struct NeonKernel {  // double precision stays scalar on 32-bit ARM
-    using Fma = NeonFma;
-    using Lanes = NeonLanes<NeonFma>;
-    using Pair = ScalarPair<NeonFma>;
+struct Kernel {  // double precision stays scalar on 32-bit ARM
+    using Fma = neon_kernel::Fma;
+    using Lanes = neon::Lanes<Fma>;
+    using DoubleLanes = ScalarDoubleLanes<Fma>;
+    using Pair = ScalarPair<Fma>;
 };
 #endif
 
-}  // namespace
+}  // namespace neon_kernel
 
 Velvetron::ChainKernel Velvetron::vectorChainKernel() {
-    return &Velvetron::runChainWith<NeonKernel>;
+    return &Velvetron::runChainWith<neon_kernel::Kernel>;
 }
 
 #endif

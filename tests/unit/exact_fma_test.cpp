@@ -165,11 +165,13 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
 #include <array>
 #include <vector>
 
+#include "effect/beauty_step_sse2.h"
+#include "effect/half_band_interpolator_sse2.h"
 #include "effect/lanes_sse2.h"
 
 namespace {
 
-using Lanes = Sse2Lanes<SoftwareFma>;
+using Lanes = sse2::Lanes<SoftwareFma>;
 
 // The four-lane emulation flags halfway and tiny sums with one comparison per dword: each hard
 // case in every lane, beside easy ones, gives the library's bits.
@@ -191,7 +193,7 @@ TEST(ExactFmaLanes, MatchTheLibraryOnHardCasesInEveryLane) {
 // The channel pair (the serial stages' two channels in one register) the same way, the hard case
 // in one channel beside an easy one in the other; a halfway or tiny sum is redone in vector form.
 TEST(ExactFmaLanes, ChannelPairMatchesTheLibraryOnHardCasesInEachChannel) {
-    using S = Sse2Pair;
+    using S = sse2::Pair;
     for (const auto& c : kFloatCases) {
         for (int lane = 0; lane < 2; ++lane) {
             float a[2] = {1.5f, -2.0f}, b[2] = {0.5f, 0.75f}, s[2] = {1.0f, 0.0f}, got[2];
@@ -236,7 +238,7 @@ TEST(ExactFmaLanes, InterpolatorMatchesTheLibraryChain) {
         const std::vector<float> x = signal(kind);
         for (const int32_t n : {kLength, 13, 8, 1}) {
             std::vector<float> got(n);
-            Lanes::interpolate(taps, x.data() + 32, got.data(), n);
+            HalfBandInterpolator<Lanes>::run(taps, x.data() + 32, got.data(), n);
             for (int32_t i = 0; i < n; ++i) {
                 float sum = 0.0f;
                 for (int k = 0; k < 32; ++k) sum = std::fma(taps[k], x[32 + i - k], sum);
@@ -253,7 +255,7 @@ TEST(ExactFmaLanes, InterpolatorMatchesTheLibraryChain) {
 TEST(ExactFmaLanes, FloatPrecisionInDoubleMatchesTheConversion) {
     const auto check = [](double x) {
         alignas(16) double got[2];
-        _mm_store_pd(got, sse2_detail::toFloatPrecision(_mm_set1_pd(x)));
+        _mm_store_pd(got, sse2::detail::toFloatPrecision(_mm_set1_pd(x)));
         const double expected = static_cast<float>(x);
         ASSERT_TRUE(sameResult(got[0], expected)) << std::hexfloat << x;
     };
@@ -283,7 +285,7 @@ TEST(ExactFmaLanes, FloatPrecisionInDoubleMatchesTheConversion) {
 // arguments, near cancellation at audio sizes, with short factors, or of any bit pattern (lanes
 // outside the safe range go through exactFma one by one, beside lanes that do not).
 TEST(ExactFmaLanes, DoubleLanesMatchTheLibrary) {
-    using D = Sse2DoubleLanes;
+    using D = sse2::DoubleLanes;
     const auto check = [](const double (&a)[2], const double (&b)[2], const double (&c)[2], const char* what) {
         alignas(16) double got[2], prepared[2];
         D::store(got, D::fma(D::make(a[0], a[1]), D::make(b[0], b[1]), D::make(c[0], c[1])));
@@ -323,11 +325,11 @@ TEST(ExactFmaLanes, DoubleLanesMatchTheLibrary) {
     }
 }
 
-// The Beauty curve's double lanes: fmaShort (a first factor of at most 26 bits) and fmaStep (the
+// The Beauty curve's double lanes: fmaShort (a first factor of at most 26 bits) and BeautyStepFma (the
 // table step as first factor) against the library, on products whose rounding decides the result
 // (halfway sums, cancellation against c) and on random audio-sized arguments, in both lanes.
 TEST(ExactFmaLanes, BeautyDoubleLanesMatchTheLibrary) {
-    using D = Sse2DoubleLanes;
+    using D = sse2::DoubleLanes;
     const auto check = [](double a, double b, double c, const char* what) {
         for (int lane = 0; lane < 2; ++lane) {
             alignas(16) double x[2] = {0.75, -1.25}, y[2] = {0.3, 2.5}, z[2] = {-0.1, 4.0}, got[2];
@@ -339,10 +341,10 @@ TEST(ExactFmaLanes, BeautyDoubleLanesMatchTheLibrary) {
                 EXPECT_TRUE(sameResult(got[l], std::fma(x[l], y[l], z[l])))
                     << std::hexfloat << what << ": fmaShort(" << x[l] << ", " << y[l] << ", " << z[l] << ")";
             if (a != kBeautyStep) continue;
-            D::store(got, D::fmaStep(D::load(y), D::load(z)));
+            D::store(got, BeautyStepFma<D>::apply(D::load(y), D::load(z)));
             for (int l = 0; l < 2; ++l)
                 EXPECT_TRUE(sameResult(got[l], std::fma(kBeautyStep, y[l], z[l])))
-                    << std::hexfloat << what << ": fmaStep(" << y[l] << ", " << z[l] << ")";
+                    << std::hexfloat << what << ": step fma(" << y[l] << ", " << z[l] << ")";
         }
     };
     const Case<double> cases[] = {
