@@ -1,0 +1,78 @@
+// Plays one case of chain_cases.h through the audio entry for a given number of blocks after the
+// settling blocks, and nothing else, so that an instruction counter (a qemu plug-in, callgrind)
+// run at two lengths gives the cost per block: whatever the program does besides the blocks
+// cancels out. Needs no benchmark library, so the ARM builds have it too.
+//
+//   velvetron_frames CASE BLOCKS [vector|baseline] [--mono]
+//
+// vector forces the build's vector kernel set (AVX2+FMA, NEON), baseline the baseline set; without
+// either the case chooses as in the benchmark. --mono drives the chain as the mono LV2 plug-in
+// does: the one input on both sides, in place into the left output, no right output.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+#include "bench/chain_cases.h"
+
+namespace {
+
+// The build's vector set, if this processor runs it.
+bool useVectorKernels(Velvetron& fx) {
+    for (ChainKernelSet set : {ChainKernelSet::Avx2Fma, ChainKernelSet::Neon})
+        if (chainKernelAvailable(set)) return fx.useKernelSet(set);
+    return false;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: velvetron_frames CASE BLOCKS [vector|baseline] [--mono]\ncases:");
+    for (const bench::ChainCase& c : bench::kChainCases) std::fprintf(stderr, " %s", c.name);
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const bench::ChainCase* chainCase = bench::findChainCase(argv[1]);
+    char* end = nullptr;
+    const long blocks = std::strtol(argv[2], &end, 10);
+    if (chainCase == nullptr || *end != '\0' || blocks < 0) return usage();
+    bool mono = false;
+    const char* kernels = nullptr;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mono") == 0)
+            mono = true;
+        else if (std::strcmp(argv[i], "vector") == 0 || std::strcmp(argv[i], "baseline") == 0)
+            kernels = argv[i];
+        else
+            return usage();
+    }
+
+    auto fx = std::make_unique<Velvetron>();
+    if (!bench::configureChain(*fx, chainCase->setup)) {
+        std::fprintf(stderr, "velvetron_frames: preset %s not found\n", chainCase->setup.preset);
+        return 1;
+    }
+    if (kernels != nullptr && std::strcmp(kernels, "baseline") == 0) {
+        fx->useKernelSet(ChainKernelSet::Baseline);
+    } else if (kernels != nullptr && !useVectorKernels(*fx)) {
+        std::fprintf(stderr, "velvetron_frames: no vector kernel set on this build or processor\n");
+        return 1;
+    }
+
+    bench::LoopedSignal signal(chainCase->setup.silent);
+    std::array<float, bench::kBlockFrames> left{}, right{};
+    float* inputs[2] = {left.data(), mono ? left.data() : right.data()};
+    float* outputs[2] = {left.data(), mono ? nullptr : right.data()};
+    for (long i = 0; i < bench::kSettleBlocks + blocks; ++i) {
+        signal.next(left.data(), mono ? nullptr : right.data());
+        fx->processBlock(inputs, outputs, bench::kBlockFrames);
+    }
+    // The kernel set that ran, for the script to show.
+    std::printf("%s %s\n", chainKernelName(fx->kernelSet()), mono ? "mono" : "stereo");
+    return 0;
+}
