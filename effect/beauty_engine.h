@@ -45,7 +45,7 @@ double beautyCurveAt(double m);
 // sample, the vector sets for two or four ----
 //
 // A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,
-// sub, mul, div, fma, abs, comparisons, select, lowerOf, higherOf), narrowStore to W floats,
+// sub, mul, div, fma, abs, comparisons, select, lowerOf, higherOf), narrowScaleStore to W floats,
 // fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, and
 // fmaShortBoth for a and b both that short (the product is then exact), any and all of a mask,
 // and the index operations truncate, toDouble and the gathers. Every branch of the scalar
@@ -104,9 +104,9 @@ template <class D>
     using Vec = typename D::Vec;
     Vec F = BeautyStepFma<D>::apply(inner, integral);
     // U is u widened, so comparing U compares u. Beyond the table (rare): the lines' forms.
-    const auto high = D::greaterEqual(U, D::splat(9.0));
-    const auto low = D::lessEqual(U, D::splat(-9.0));
-    if (D::any(high) || D::any(low)) [[unlikely]] {
+    if (D::any(D::greaterEqual(D::abs(U), D::splat(9.0)))) [[unlikely]] {
+        const auto high = D::greaterEqual(U, D::splat(9.0));
+        const auto low = D::lessEqual(U, D::splat(-9.0));
         const Vec square = D::fma(U, U, D::splat(-81.0));
         F = D::select(high,
                       D::fma(square, D::splat(kBeautyHalfSlope),
@@ -147,9 +147,9 @@ typename D::Vec beautyCurveAtLanes(typename D::Vec m) {
 
 // The curve's output before the DC blocker: o = k x float(U x -slope + g), g the mean of f from
 // the previous input to U (or f at the midpoint when they are close, which would divide by
-// almost nothing).
+// almost nothing). Forced inline, as the parts of the antiderivative are.
 template <class D>
-void beautyMeanLanes(const double* U, const double* F, const double* previousU,
+[[gnu::always_inline]] inline void beautyMeanLanes(const double* U, const double* F, const double* previousU,
                      const double* previousF, const float* k, float* o) {
     using Vec = typename D::Vec;
     const Vec u = D::load(U);
@@ -162,8 +162,7 @@ void beautyMeanLanes(const double* U, const double* F, const double* previousU,
     Vec g = D::div(D::sub(D::load(F), D::load(previousF)), D::select(far, step, D::splat(1.0)));
     if (!D::all(far)) g = D::select(far, g, beautyCurveAtLanes<D>(D::mul(D::add(pu, u), D::splat(0.5))));
     // u (a float widened) and the slope (a float) are both short: their product is exact.
-    D::narrowStore(o, D::fmaShortBoth(u, D::splat(-kBeautySlope), g));
-    for (int32_t l = 0; l < D::kWidth; ++l) o[l] = k[l] * o[l];
+    D::narrowScaleStore(o, D::fmaShortBoth(u, D::splat(-kBeautySlope), g), k);
 }
 
 // Working arrays of beautyCurveBlock, index -1 holding the previous block's last input.

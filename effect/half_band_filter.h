@@ -49,42 +49,49 @@ struct HalfBandFilter {
 
 // Block interpolation's y0, one output per lane, each output summing its 32 products in the order
 // of interpolate(): x points at the block's first input with the history before it. A lane set
-// whose fused multiply-add is an emulation has a loop of its own beside this one
-// (half_band_interpolator_sse2.h), with the same results.
+// may have a loop of its own beside this one, with the same results: where the fused multiply-add
+// is an emulation (half_band_interpolator_sse2.h), or where taps can stay in registers
+// (half_band_filter_neon.h).
+// The generic loops from output begin on: groups of lanes, then one output at a time.
+template <class V>
+void interpolateLanes(const std::array<float, 32>& taps, const float* x, float* y0, int32_t begin, int32_t n) {
+    constexpr int32_t W = V::kWidth;
+    using Vec = typename V::Vec;
+    const Vec two = V::splat(2.0f);
+    int32_t i = begin;
+    // Four groups of outputs at a time: the multiply-add chains of different outputs overlap.
+    for (; i + 4 * W <= n; i += 4 * W) {
+        Vec s0 = V::splat(0.0f), s1 = s0, s2 = s0, s3 = s0;
+        for (int32_t k = 0; k < 32; ++k) {
+            const Vec t = V::splat(taps[k]);
+            const float* w = x + i - k;
+            s0 = V::fma(t, V::load(w), s0);
+            s1 = V::fma(t, V::load(w + W), s1);
+            s2 = V::fma(t, V::load(w + 2 * W), s2);
+            s3 = V::fma(t, V::load(w + 3 * W), s3);
+        }
+        V::store(y0 + i, V::mul(two, s0));
+        V::store(y0 + i + W, V::mul(two, s1));
+        V::store(y0 + i + 2 * W, V::mul(two, s2));
+        V::store(y0 + i + 3 * W, V::mul(two, s3));
+    }
+    for (; i + W <= n; i += W) {
+        Vec s = V::splat(0.0f);
+        for (int32_t k = 0; k < 32; ++k) s = V::fma(V::splat(taps[k]), V::load(x + i - k), s);
+        V::store(y0 + i, V::mul(two, s));
+    }
+    using S = typename V::Scalar;
+    for (; i < n; ++i) {
+        float s = 0.0f;
+        for (int32_t k = 0; k < 32; ++k) s = S::fma(taps[k], x[i - k], s);
+        y0[i] = 2.0f * s;
+    }
+}
+
 template <class V>
 struct HalfBandInterpolator {
     static void run(const std::array<float, 32>& taps, const float* x, float* y0, int32_t n) {
-        constexpr int32_t W = V::kWidth;
-        using Vec = typename V::Vec;
-        const Vec two = V::splat(2.0f);
-        int32_t i = 0;
-        // Four groups of outputs at a time: the multiply-add chains of different outputs overlap.
-        for (; i + 4 * W <= n; i += 4 * W) {
-            Vec s0 = V::splat(0.0f), s1 = s0, s2 = s0, s3 = s0;
-            for (int32_t k = 0; k < 32; ++k) {
-                const Vec t = V::splat(taps[k]);
-                const float* w = x + i - k;
-                s0 = V::fma(t, V::load(w), s0);
-                s1 = V::fma(t, V::load(w + W), s1);
-                s2 = V::fma(t, V::load(w + 2 * W), s2);
-                s3 = V::fma(t, V::load(w + 3 * W), s3);
-            }
-            V::store(y0 + i, V::mul(two, s0));
-            V::store(y0 + i + W, V::mul(two, s1));
-            V::store(y0 + i + 2 * W, V::mul(two, s2));
-            V::store(y0 + i + 3 * W, V::mul(two, s3));
-        }
-        for (; i + W <= n; i += W) {
-            Vec s = V::splat(0.0f);
-            for (int32_t k = 0; k < 32; ++k) s = V::fma(V::splat(taps[k]), V::load(x + i - k), s);
-            V::store(y0 + i, V::mul(two, s));
-        }
-        using S = typename V::Scalar;
-        for (; i < n; ++i) {
-            float s = 0.0f;
-            for (int32_t k = 0; k < 32; ++k) s = S::fma(taps[k], x[i - k], s);
-            y0[i] = 2.0f * s;
-        }
+        interpolateLanes<V>(taps, x, y0, 0, n);
     }
 };
 
@@ -100,12 +107,12 @@ void interpolateBlock(const std::array<float, 32>& taps, const float* x, float* 
 // tap's product added, k = 0 .. 31. even and odd point at the block's first u0 and u1 with the
 // history before them.
 template <class V>
-void decimateBlock(const std::array<float, 32>& taps, const float* even, const float* odd,
-                   float* y, int32_t n) {
+void decimateLanes(const std::array<float, 32>& taps, const float* even, const float* odd, float* y,
+                   int32_t begin, int32_t n) {
     constexpr int32_t W = V::kWidth;
     using Vec = typename V::Vec;
     const Vec half = V::splat(0.5f);
-    int32_t i = 0;
+    int32_t i = begin;
     for (; i + 4 * W <= n; i += 4 * W) {
         const float* c = odd + i - 16;
         Vec s0 = V::mul(half, V::load(c)), s1 = V::mul(half, V::load(c + W)),
@@ -133,4 +140,16 @@ void decimateBlock(const std::array<float, 32>& taps, const float* even, const f
         for (int32_t k = 0; k < 32; ++k) s += taps[k] * even[i - k];
         y[i] = s;
     }
+}
+
+template <class V>
+struct HalfBandDecimator {
+    static void run(const std::array<float, 32>& taps, const float* even, const float* odd, float* y, int32_t n) {
+        decimateLanes<V>(taps, even, odd, y, 0, n);
+    }
+};
+
+template <class V>
+void decimateBlock(const std::array<float, 32>& taps, const float* even, const float* odd, float* y, int32_t n) {
+    HalfBandDecimator<V>::run(taps, even, odd, y, n);
 }

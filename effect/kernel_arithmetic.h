@@ -56,7 +56,8 @@ struct ScalarDoubleLanes {
 
     static Vec load(const double* p) { return *p; }
     static void store(double* p, Vec v) { *p = v; }
-    static void narrowStore(float* p, Vec v) { *p = static_cast<float>(v); }
+    // p[l] = scale[l] x float(v[l]).
+    static void narrowScaleStore(float* p, Vec v, const float* scale) { *p = *scale * static_cast<float>(v); }
     static Vec splat(double x) { return x; }
     static Vec add(Vec a, Vec b) { return a + b; }
     static Vec sub(Vec a, Vec b) { return a - b; }
@@ -72,7 +73,8 @@ struct ScalarDoubleLanes {
     static Vec select(Mask m, Vec a, Vec b) { return m ? a : b; }
     static bool all(Mask m) { return m; }
     static bool any(Mask m) { return m; }
-    // b where either is not a number, as the vector sets' minimum and maximum.
+    // a < b ? a : b and a > b ? a : b, for a b that is never a NaN (a NaN a gives b); a zero
+    // result's sign may differ between lane sets.
     static Vec lowerOf(Vec a, Vec b) { return a < b ? a : b; }
     static Vec higherOf(Vec a, Vec b) { return a > b ? a : b; }
     // Towards zero, for values that fit an int32_t.

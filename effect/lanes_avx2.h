@@ -42,7 +42,10 @@ struct DoubleLanes {
 
     static Vec load(const double* p) { return _mm256_loadu_pd(p); }
     static void store(double* p, Vec v) { _mm256_storeu_pd(p, v); }
-    static void narrowStore(float* p, Vec v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
+    // p[l] = scale[l] x float(v[l]).
+    static void narrowScaleStore(float* p, Vec v, const float* scale) {
+        _mm_storeu_ps(p, _mm_mul_ps(_mm_loadu_ps(scale), _mm256_cvtpd_ps(v)));
+    }
     static Vec splat(double x) { return _mm256_set1_pd(x); }
     static Vec add(Vec a, Vec b) { return _mm256_add_pd(a, b); }
     static Vec sub(Vec a, Vec b) { return _mm256_sub_pd(a, b); }
@@ -60,7 +63,7 @@ struct DoubleLanes {
     static bool all(Mask m) { return _mm256_movemask_pd(m) == 0xF; }
     static bool any(Mask m) { return _mm256_movemask_pd(m) != 0; }
 
-    // a < b ? a : b and a > b ? a : b per lane: b where either is not a number.
+    // a < b ? a : b and a > b ? a : b per lane (b where either is not a number).
     static Vec lowerOf(Vec a, Vec b) { return _mm256_min_pd(a, b); }
     static Vec higherOf(Vec a, Vec b) { return _mm256_max_pd(a, b); }
     // Towards zero, for values that fit an int32_t.

@@ -56,7 +56,10 @@ struct DoubleLanes {
 
     static Vec load(const double* p) { return vld1q_f64(p); }
     static void store(double* p, Vec v) { vst1q_f64(p, v); }
-    static void narrowStore(float* p, Vec v) { vst1_f32(p, vcvt_f32_f64(v)); }
+    // p[l] = scale[l] x float(v[l]).
+    static void narrowScaleStore(float* p, Vec v, const float* scale) {
+        vst1_f32(p, vmul_f32(vld1_f32(scale), vcvt_f32_f64(v)));
+    }
     static Vec splat(double x) { return vdupq_n_f64(x); }
     static Vec add(Vec a, Vec b) { return vaddq_f64(a, b); }
     static Vec sub(Vec a, Vec b) { return vsubq_f64(a, b); }
@@ -70,12 +73,14 @@ struct DoubleLanes {
     static Mask greaterEqual(Vec a, Vec b) { return vcgeq_f64(a, b); }
     static Mask lessEqual(Vec a, Vec b) { return vcleq_f64(a, b); }
     static Vec select(Mask m, Vec a, Vec b) { return vbslq_f64(m, a, b); }
-    static bool all(Mask m) { return (vgetq_lane_u64(m, 0) & vgetq_lane_u64(m, 1)) != 0; }
-    static bool any(Mask m) { return (vgetq_lane_u64(m, 0) | vgetq_lane_u64(m, 1)) != 0; }
+    // A mask's lanes are all ones or zero: the lowest or highest of its words tells.
+    static bool all(Mask m) { return vminvq_u32(vreinterpretq_u32_u64(m)) != 0; }
+    static bool any(Mask m) { return vmaxvq_u32(vreinterpretq_u32_u64(m)) != 0; }
 
-    // a < b ? a : b and a > b ? a : b per lane: b where either is not a number.
-    static Vec lowerOf(Vec a, Vec b) { return vbslq_f64(vcltq_f64(a, b), a, b); }
-    static Vec higherOf(Vec a, Vec b) { return vbslq_f64(vcgtq_f64(a, b), a, b); }
+    // a < b ? a : b and a > b ? a : b per lane, for a b that is never a NaN: the number of the
+    // two where a is one (a zero result's sign may differ from the scalar choice).
+    static Vec lowerOf(Vec a, Vec b) { return vminnmq_f64(a, b); }
+    static Vec higherOf(Vec a, Vec b) { return vmaxnmq_f64(a, b); }
     // Towards zero, for values that fit an int32_t.
     static Index truncate(Vec x) { return vcvtq_s64_f64(x); }
     static Vec toDouble(Index j) { return vcvtq_f64_s64(j); }

@@ -131,7 +131,11 @@ struct DoubleLanes {
 
     static Vec load(const double* p) { return _mm_loadu_pd(p); }
     static void store(double* p, Vec v) { _mm_storeu_pd(p, v); }
-    static void narrowStore(float* p, Vec v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(v)); }
+    // p[l] = scale[l] x float(v[l]).
+    static void narrowScaleStore(float* p, Vec v, const float* scale) {
+        const __m128 scales = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(scale));
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_mul_ps(scales, _mm_cvtpd_ps(v)));
+    }
     static Vec splat(double x) { return _mm_set1_pd(x); }
     static Vec add(Vec a, Vec b) { return _mm_add_pd(a, b); }
     static Vec sub(Vec a, Vec b) { return _mm_sub_pd(a, b); }
@@ -241,7 +245,7 @@ struct DoubleLanes {
         return _mm_add_pd(sum, detail::roundedToOdd(sumError, low, _mm_add_pd(sumError, low), error));
     }
 
-    // a < b ? a : b and a > b ? a : b per lane: b where either is not a number.
+    // a < b ? a : b and a > b ? a : b per lane (b where either is not a number).
     static Vec lowerOf(Vec a, Vec b) { return _mm_min_pd(a, b); }
     static Vec higherOf(Vec a, Vec b) { return _mm_max_pd(a, b); }
     // Towards zero, for values that fit an int32_t.

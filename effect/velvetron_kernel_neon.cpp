@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "effect/half_band_filter_neon.h"
 #include "effect/kernel_arithmetic.h"
 #include "effect/lanes_neon.h"
 #include "effect/stereo_pair.h"
