@@ -182,9 +182,20 @@ function export(folder, name)
   close_session()
 end
 LUA
+# Ardour 7's headless session runner now and then corrupts its own heap while it exports or closes
+# a session and aborts (SIGABRT, status 134), also with no plug-in of ours in the session: such a
+# step is run again from the start, up to eight times. Any other failure, or eight aborts, fails.
 ardour() {  # step, session name, Lua call
   { cat "$work/session.lua"; echo "$3"; } >"$work/$1_$2.lua"
-  if ! run timeout 40 "$lua" "$work/$1_$2.lua" </dev/null >"$work/$1_$2.log" 2>&1; then
+  local attempt status
+  for attempt in 1 2 3 4 5 6 7 8; do
+    [ "$1" = build ] && rm -rf "${work:?}/$2"
+    status=0
+    run timeout 40 "$lua" "$work/$1_$2.lua" </dev/null >"$work/$1_$2.log" 2>&1 || status=$?
+    [ $status -eq 134 ] || break
+    echo "note: Ardour aborted in its own teardown ($1 $2, attempt $attempt)"
+  done
+  if [ $status -ne 0 ]; then
     cat "$work/$1_$2.log"
     echo "FAIL: Ardour could not $1 the $2 session"
     exit 1
