@@ -193,7 +193,7 @@ ardour() {  # step, session name, Lua call
     status=0
     run timeout 40 "$lua" "$work/$1_$2.lua" </dev/null >"$work/$1_$2.log" 2>&1 || status=$?
     [ $status -eq 134 ] || break
-    echo "note: Ardour aborted in its own teardown ($1 $2, attempt $attempt)"
+    echo "note: Ardour's session runner aborted ($1 $2, attempt $attempt)"
   done
   if [ $status -ne 0 ]; then
     cat "$work/$1_$2.log"
