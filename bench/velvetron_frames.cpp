@@ -7,7 +7,8 @@
 //
 // vector forces the build's vector kernel set (AVX2+FMA, NEON), baseline the baseline set; without
 // either the case chooses as in the benchmark. --mono drives the chain as the mono LV2 plug-in
-// does: the one input on both sides, in place into the left output, no right output.
+// does: the mono arrangement, the one input on both sides, in place into the left output, no
+// right output.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     }
 
     auto fx = std::make_unique<Velvetron>();
+    if (mono) fx->setChannelArrangement(zar::ChannelArrangement::Mono);
     if (!bench::configureChain(*fx, chainCase->setup)) {
         std::fprintf(stderr, "velvetron_frames: preset %s not found\n", chainCase->setup.preset);
         return 1;

@@ -1,10 +1,13 @@
 // The engines' DC blocker, y = R y' + (x - x') over the doubled-rate pairs t0[i], t1[i] (t0 the
 // earlier), for both channels side by side in the kernel's pair set P (stereo_pair.h): each
 // blocker is a short serial recursion, and one recursion carries both. Each channel gets exactly
-// its own blocker's values.
+// its own blocker's values. With a one-channel P (stereo_pair.h) only the left samples are
+// written, and both states take the left one's.
 #pragma once
 
 #include <cstdint>
+
+#include "effect/stereo_pair.h"
 
 struct DcBlockerState {
     float& previousInput;
@@ -55,9 +58,11 @@ void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L,
         const Float f0 = C::plain(d0);
         const Float f1 = C::plain(d1);
         t0L[i] = P::left(f0);
-        t0R[i] = P::right(f0);
         t1L[i] = P::left(f1);
-        t1R[i] = P::right(f1);
+        if constexpr (!OneChannel<P>) {
+            t0R[i] = P::right(f0);
+            t1R[i] = P::right(f1);
+        }
         in = b;
         out = d1;
     }

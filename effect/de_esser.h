@@ -151,14 +151,17 @@ struct DeEsserRun {
         return P::fma(high, P::splat(gain), low);
     }
 
-    // The gain resting at 1 and the detector off: the gain stays 1, and the bands' sum, high
-    // times 1 plus low rounded once, is their plain sum.
+    // The gain resting at 1 and the detector off: the gain stays 1 (each new step is 0), and the
+    // bands' sum, high times 1 plus low rounded once, is their plain sum. The glide's cycle moves
+    // on once for the samples (restFor).
     bool restsAtOne() const { return gain == 1.0f && gainStep == 0.0f; }
     Float stepResting(Float x) {
         const Float low = splitLow(x);
-        envelope = 0.0f;
-        glide(1.0f);
         return P::add(P::sub(x, low), low);
+    }
+    void restFor(int32_t samples) {
+        envelope = 0.0f;
+        phase = (phase + samples) % DeEsser::kCycle;
     }
 };
 

@@ -19,8 +19,9 @@ struct MixTracks {
 // with exactly its own sample's operations (mixOne's); the power sum is added sample by sample
 // in order. Returns sum plus the block's (outL^2 + outR^2) / 2. A group where the engine
 // crossfade leaves Beauty in some samples and not in others (where it reaches 0) runs sample by
-// sample.
-template <class V>
+// sample. With kChannels 1 (a mono arrangement) the right channel is the left one: only the left
+// is computed and written, and the sum takes its values for both, in the same order.
+template <class V, int32_t kChannels = 2>
 float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, const float* beastL,
                     const float* beastR, const float* beautyL, const float* beautyR,
                     std::array<DryDelay, 2>& dryDelay, float* outL, float* outR, int32_t n, float sum) {
@@ -36,11 +37,14 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
                                   : beauty * (engine * output) + beast * (((1.0f - engine) * output) * makeup);
         };
         const float dryL = dryDelay[0].step(inL[i]);
-        const float dryR = dryDelay[1].step(inR[i]);
         const float left = S::fma(t.powerMix[i], wet(beastL[i], beautyL[i]) - dryL, dryL);
-        const float right = S::fma(t.powerMix[i], wet(beastR[i], beautyR[i]) - dryR, dryR);
+        float right = left;
+        if constexpr (kChannels == 2) {
+            const float dryR = dryDelay[1].step(inR[i]);
+            right = S::fma(t.powerMix[i], wet(beastR[i], beautyR[i]) - dryR, dryR);
+        }
         outL[i] = left;
-        outR[i] = right;
+        if constexpr (kChannels == 2) outR[i] = right;
         sum += (left * left + right * right) * 0.5f;
     };
     int32_t i = 0;
@@ -59,29 +63,29 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
         alignas(32) float dry[2][W];
         for (int32_t l = 0; l < W; ++l) {
             dry[0][l] = dryDelay[0].step(inL[i + l]);
-            dry[1][l] = dryDelay[1].step(inR[i + l]);
+            if constexpr (kChannels == 2) dry[1][l] = dryDelay[1].step(inR[i + l]);
         }
         const Vec output = V::load(t.outputGain + i);
         const Vec makeup = V::load(t.beastMakeupGain + i);
-        Vec wetL, wetR;
-        if (beautyOut) {
-            const Vec beastGain = V::mul(output, makeup);
-            wetL = V::mul(V::load(beastL + i), beastGain);
-            wetR = V::mul(V::load(beastR + i), beastGain);
-        } else {
-            const Vec engine = V::load(t.engineMix + i);
-            const Vec beautyGain = V::mul(engine, output);
-            const Vec beastGain = V::mul(V::mul(V::sub(V::splat(1.0f), engine), output), makeup);
-            wetL = V::add(V::mul(V::load(beautyL + i), beautyGain), V::mul(V::load(beastL + i), beastGain));
-            wetR = V::add(V::mul(V::load(beautyR + i), beautyGain), V::mul(V::load(beastR + i), beastGain));
-        }
         const Vec power = V::load(t.powerMix + i);
-        const Vec dryL = V::load(dry[0]);
-        const Vec dryR = V::load(dry[1]);
-        const Vec left = V::fma(power, V::sub(wetL, dryL), dryL);
-        const Vec right = V::fma(power, V::sub(wetR, dryR), dryR);
+        // One channel's wet signal and output, the same operations for either.
+        const auto mixChannel = [&](const float* beast, const float* beauty, const float* dryAt) {
+            Vec wet;
+            if (beautyOut) {
+                wet = V::mul(V::load(beast + i), V::mul(output, makeup));
+            } else {
+                const Vec engine = V::load(t.engineMix + i);
+                const Vec beautyGain = V::mul(engine, output);
+                const Vec beastGain = V::mul(V::mul(V::sub(V::splat(1.0f), engine), output), makeup);
+                wet = V::add(V::mul(V::load(beauty + i), beautyGain), V::mul(V::load(beast + i), beastGain));
+            }
+            const Vec dry = V::load(dryAt);
+            return V::fma(power, V::sub(wet, dry), dry);
+        };
+        const Vec left = mixChannel(beastL, beautyL, dry[0]);
+        const Vec right = kChannels == 2 ? mixChannel(beastR, beautyR, dry[1]) : left;
         V::store(outL + i, left);
-        V::store(outR + i, right);
+        if constexpr (kChannels == 2) V::store(outR + i, right);
         alignas(32) float terms[W];
         V::store(terms, V::mul(V::add(V::mul(left, left), V::mul(right, right)), V::splat(0.5f)));
         for (int32_t l = 0; l < W; ++l) sum += terms[l];

@@ -102,6 +102,17 @@ void Velvetron::clearBeautyEngine() {
     for (BeautyChannelState& state : beautyState) state.clear();
 }
 
+void Velvetron::followLeftChannel() {
+    interpolators[1] = interpolators[0];
+    beastDecimators[1] = beastDecimators[0];
+    beautyDecimators[1] = beautyDecimators[0];
+    dryDelay[1] = dryDelay[0];
+    beastDcState[1] = beastDcState[0];
+    beautyState[1] = beautyState[0];
+    deEsser.splits[1] = deEsser.splits[0];
+    flairFilter.states[1] = flairFilter.states[0];
+}
+
 void Velvetron::clearSignalState() {
     for (HalfBandFilter& filter : interpolators) filter.clear();
     clearBeastEngine();
@@ -145,10 +156,18 @@ void Velvetron::process(zar::ProcessContext& context) {
     if (context.numOutputs < 2 || context.outputs == nullptr || context.inputs == nullptr ||
         context.numInputs < 2)
         return;
+    // Mono: one channel, the stereo chain's left with the same signal on both inputs.
+    const bool mono = channelArrangement() == zar::ChannelArrangement::Mono;
     const float* inL = context.inputs[0];
-    const float* inR = context.inputs[1];
+    const float* inR = mono ? inL : context.inputs[1];
     float* outL = context.outputs[0];
-    float* outR = context.outputs[1];
+    float* outR = mono ? nullptr : context.outputs[1];
+    if (mono) {
+        rightChannelBehind = true;
+    } else if (rightChannelBehind) {
+        followLeftChannel();
+        rightChannelBehind = false;
+    }
     // A channel pointer left null is silence in or nothing out; the block runs all the same.
     const int32_t frames = context.numFrames;
 
@@ -164,7 +183,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     }
     // Beast is silent while Beauty alone runs: its set can jump to the targets.
     if (controls.engineTarget == 1.0f && engineMix == 1.0f) beast = controls.beastTargets;
-    const bool silent = frames < 1 || IdleSleep::inputSilent(inL, inR, frames);
+    const bool silent = frames < 1 || IdleSleep::inputSilent(inL, mono ? nullptr : inR, frames);
     if (sleepThroughBlock(silent, outL, outR, frames)) return;
 
     float sum = 0.0f;
@@ -175,7 +194,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     // differ from the scalar code's.
     if (!zar::flushingToZero()) kernel = baselineChainKernel();
 #endif
-    if (frames >= 1) (this->*kernel)(inL, inR, outL, outR, frames, controls, sum);
+    if (frames >= 1) (this->*kernel)(inL, inR, outL, outR, frames, mono, controls, sum);
     // One test per block: a non-finite sample anywhere shows in the power sum, and the envelopes
     // cover what the sum cannot see.
     if (!finite(sum) || !finite(meters.glowEnvelope) || !finite(deEsser.envelope))

@@ -59,14 +59,19 @@ private:
     BlockControls readControls();
 
     // The block-staged chain (velvetron_chain.h), instantiated once per kernel set in the
-    // velvetron_kernel_*.cpp files, each compiled for its processor.
+    // velvetron_kernel_*.cpp files, each compiled for its processor. mono: the left channel
+    // alone (inR and outR are not used).
     using ChainKernel = void (Velvetron::*)(const float* inL, const float* inR, float* outL,
-                                            float* outR, int32_t frames,
+                                            float* outR, int32_t frames, bool mono,
                                             const BlockControls& controls, float& sum);
     template <class K>
     void runChainWith(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
+                      bool mono, const BlockControls& controls, float& sum);
+    // The chain with the serial stages' pair set P: both channels, or one (OneChannel).
+    template <class K, class P>
+    void runChainOver(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
                       const BlockControls& controls, float& sum);
-    template <class K>
+    template <class K, class P>
     // lookahead: input frames of the host block after this sub-block's n.
     float runSubBlock(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
                       int32_t lookahead, const BlockControls& controls, float sum);
@@ -76,6 +81,9 @@ private:
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
     void clearSignalState();
+    // The right channel's signal state taken from the left, as it would be after the mono blocks
+    // that ran the left alone.
+    void followLeftChannel();
     // An engine's decimators and DC blockers, so it starts from silence.
     void clearBeastEngine();
     void clearBeautyEngine();
@@ -120,4 +128,6 @@ private:
     float engineMix = 1.0f;
 
     ChainScratch scratch{};
+    // Mono blocks ran since the last stereo one: the right channel's state is behind.
+    bool rightChannelBehind = false;
 };

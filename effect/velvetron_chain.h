@@ -6,6 +6,13 @@
 // serial filters run the two channels in. Each kernel source file (velvetron_kernel_*.cpp) instantiates it
 // with its own K, compiled for its processor.
 //
+// In the mono arrangement the right channel's input is the left's, so its state and values are
+// the left's by construction: the chain runs the left channel alone, with a one-channel pair set
+// (OneChannelPair) in the serial stages and only channel 0 in the per-channel ones, and takes the
+// left values wherever the right ones are needed (the glow level, the VU sum). The right
+// channel's state falls behind; the effect brings it up before a stereo block
+// (Velvetron::followLeftChannel).
+//
 // Per sub-block, stage by stage over arrays, in the order of the per-sample chain:
 //   gains and crossfades -> de-esser, glow envelope, Flair -> per channel: 2x interpolation,
 //   Beast (saturator, DC blocker, decimator) and/or Beauty (curve with DC blocker, decimator) over
@@ -19,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "effect/chain_controls.h"
 #include "effect/dc_blocker_pair.h"
@@ -26,6 +34,13 @@
 #include "effect/output_mix.h"
 #include "effect/stereo_pair.h"
 #include "effect/velvetron.h"
+
+// The serial stages' pair set for one channel: plain scalars where the kernel's fused
+// multiply-add is an instruction, else the first lane of its pair set (whose fused multiply-adds
+// of our own cost less than the scalar ones).
+template <class K>
+using OneChannelPair = std::conditional_t<std::is_base_of_v<SoftwareFma, typename K::Fma>,
+                                          FirstLane<typename K::Pair>, ScalarChannel<typename K::Fma>>;
 
 // Drive scale of the glow envelope: the Beast drive, or the Beauty drive times 0.325.
 inline float glowScale(float driveGain, float engineMix) {
@@ -67,21 +82,33 @@ struct GlowAndFlair {
             z = flair.step(flairTarget, y);
         }
         zL[i] = P::left(z);
-        zR[i] = P::right(z);
+        if constexpr (!OneChannel<P>) zR[i] = P::right(z);
     }
 };
 
 template <class K>
 void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, float* outR,
+                             int32_t frames, bool mono, const BlockControls& controls, float& sumOut) {
+    if (mono) {
+        runChainOver<K, OneChannelPair<K>>(inL, inL, outL, nullptr, frames, controls, sumOut);
+    } else {
+        runChainOver<K, typename K::Pair>(inL, inR, outL, outR, frames, controls, sumOut);
+    }
+}
+
+template <class K, class P>
+void Velvetron::runChainOver(const float* inL, const float* inR, float* outL, float* outR,
                              int32_t frames, const BlockControls& controls, float& sumOut) {
+    // One channel: the right input is the left one and no right output is written.
+    constexpr int32_t kChannels = OneChannel<P> ? 1 : 2;
     float sum = 0.0f;
     ChainScratch& s = scratch;
     s.discardedPeak = 0.0f;
-    if (inL != nullptr && inR != nullptr && outL != nullptr && outR != nullptr) {
+    if (inL != nullptr && inR != nullptr && outL != nullptr && (outR != nullptr || kChannels == 1)) {
         for (int32_t start = 0; start < frames;) {
             const int32_t n = std::min(kChainBlock, frames - start);
-            sum = runSubBlock<K>(inL + start, inR + start, outL + start, outR + start, n, frames - start - n,
-                                 controls, sum);
+            sum = runSubBlock<K, P>(inL + start, inR + start, outL + start, outR + start, n, frames - start - n,
+                                    controls, sum);
             start += n;
         }
         sumOut = sum;
@@ -97,9 +124,9 @@ void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, fl
     };
     for (int32_t start = 0; start < frames;) {
         const int32_t n = std::min(kChainBlock, frames - start);
-        sum = runSubBlock<K>(input(inL, start), input(inR, start), output(outL, 0, start),
-                             output(outR, 1, start), n, frames - start - n, controls, sum);
-        for (int32_t c = 0; c < 2; ++c) {
+        sum = runSubBlock<K, P>(input(inL, start), input(inR, start), output(outL, 0, start),
+                                output(outR, 1, start), n, frames - start - n, controls, sum);
+        for (int32_t c = 0; c < kChannels; ++c) {
             if ((c == 0 ? outL : outR) != nullptr) continue;
             for (int32_t i = 0; i < n; ++i) {
                 const float x = s.discarded[c][i];
@@ -111,12 +138,12 @@ void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, fl
     sumOut = sum;
 }
 
-template <class K>
+template <class K, class P>
 float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, float* outR,
                              int32_t n, int32_t lookahead, const BlockControls& controls, float sum) {
     using F = typename K::Fma;
     using V = typename K::Lanes;
-    using P = typename K::Pair;
+    constexpr int32_t kChannels = OneChannel<P> ? 1 : 2;
     const float glide = glideCoefficient;
     const BeastSet& beastTarget = controls.beastTargets;
 
@@ -150,6 +177,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                 auto local = sink;  // as DeEsser::block does
                 if (deEss.restsAtOne()) {
                     for (int32_t i = 0; i < n; ++i) local(i, deEss.stepResting(P::make(inL[i], inR[i])));
+                    deEss.restFor(n);
                 } else {
                     for (int32_t i = 0; i < n; ++i) local(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
                 }
@@ -189,7 +217,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     const int32_t beastLength = beastEnd - beastBegin;
     const int32_t beautyLength = beautyEnd - beautyBegin;
     // Per channel: interpolation, then each engine's memoryless part.
-    for (int ch = 0; ch < 2; ++ch) {
+    for (int ch = 0; ch < kChannels; ++ch) {
         ChainScratch::Channel& channel = scratch.channels[ch];
         float* z = ChainScratch::block(channel.conditioned);
         interpolators[ch].loadInterpolatorHistory(z);
@@ -221,7 +249,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                        ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd), beautyLength);
     }
     // Per channel: decimation.
-    for (int ch = 0; ch < 2; ++ch) {
+    for (int ch = 0; ch < kChannels; ++ch) {
         ChainScratch::Channel& channel = scratch.channels[ch];
         std::fill(channel.beast.begin(), channel.beast.begin() + n, 0.0f);
         if (beastRuns) {
@@ -245,6 +273,6 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
 
     const MixTracks tracks{scratch.outputGain.data(), scratch.beastMakeupGain.data(), scratch.engineMix.data(),
                            scratch.powerMix.data()};
-    return mixBlockLanes<V>(tracks, inL, inR, left.beast.data(), right.beast.data(), left.beauty.data(),
+    return mixBlockLanes<V, kChannels>(tracks, inL, inR, left.beast.data(), right.beast.data(), left.beauty.data(),
                             right.beauty.data(), dryDelay, outL, outR, n, sum);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "framework/channel_arrangement.h"
 #include "framework/chunk_ring.h"
 #include "framework/control_lock.h"
 #include "framework/display_text.h"
@@ -133,6 +134,11 @@ public:
     void reportParameter(int32_t index);
     bool hostAttached() const { return parameterReport != nullptr; }
 
+    // The host's channels (channel_arrangement.h), Stereo until the binding says otherwise.
+    // Set by the binding while no block runs; read once per block on the audio thread.
+    void setChannelArrangement(ChannelArrangement value) { arrangement.store(value, std::memory_order_relaxed); }
+    ChannelArrangement channelArrangement() const { return arrangement.load(std::memory_order_relaxed); }
+
     // Host-facing members a binding reads and writes.
     const char* effectName = "";
     const char* vendorName = "";
@@ -179,6 +185,8 @@ private:
     void* parameterReportContext = nullptr;
     TransportQuery transportQuery = nullptr;
     void* transportQueryContext = nullptr;
+
+    std::atomic<ChannelArrangement> arrangement{ChannelArrangement::Stereo};
 
     ControlLock stateLock;
     ChunkRing chunks;

@@ -1,15 +1,18 @@
 // The effect's stereo chain seen through a host's channels. Stereo passes the host's buffers
 // straight through; mono runs the chain with its one signal on both inputs and keeps the left
-// output (so a mono instance sounds exactly as the stereo chain's left channel would). A buffer
+// output (so a mono instance sounds exactly as the stereo chain's left channel would); the
+// binding also tells the effect its arrangement, so that it runs only the left channel. A buffer
 // the host leaves out is passed on as null, which the effect reads as silence or writes nowhere,
 // so a block is never cut for want of a stand-in.
 #pragma once
 
 #include <cstdint>
 
+#include "framework/channel_arrangement.h"
+
 namespace host {
 
-enum class ChannelLayout : uint8_t { Stereo, Mono };
+using ChannelLayout = zar::ChannelArrangement;
 
 // One host block's audio: the channel pointers as the host gave them (any may be null).
 struct HostAudio {

@@ -76,6 +76,7 @@ Instance* Instance::create(const clap::Host* host, const clap::PluginDescriptor*
     }
     instance->host = host;
     instance->layout = layout;
+    instance->effect->setChannelArrangement(layout);
     instance->plugin = {descriptor,     instance,          pluginInit,       pluginDestroy,
                         pluginActivate, pluginDeactivate,  pluginStartProcessing,
                         pluginStopProcessing, pluginReset, pluginProcess,    pluginExtension,

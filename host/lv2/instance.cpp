@@ -38,6 +38,8 @@ Instance* Instance::create(Variant variant, double sampleRate,
     effect.sampleRate = static_cast<double>(static_cast<float>(sampleRate));
     if (announced > 0) effect.maxBlockSize = announced;
     effect.prepared = false;
+    effect.setChannelArrangement(variant == Variant::Stereo ? zar::ChannelArrangement::Stereo
+                                                            : zar::ChannelArrangement::Mono);
 
     instance->numParameters = effect.numParameters();
     for (int32_t i = 0; i < instance->numParameters; ++i) {

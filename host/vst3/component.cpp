@@ -156,6 +156,7 @@ vst3::tresult Component::setBusArrangements(vst3::SpeakerArrangement* inputs, in
     } else {
         return vst3::kResultFalse;
     }
+    effect->setChannelArrangement(layout);
     return vst3::kResultTrue;
 }
 
