@@ -3,8 +3,9 @@
 // that are independent across time (K::Lanes: the FIRs, the Beast saturator and the output mix),
 // the double lane set of the Beauty curve (K::DoubleLanes: one sample per lane set where the
 // processor has no double lanes worth using), and K::Pair, the pair set (stereo_pair.h) the
-// serial filters run the two channels in. Each kernel source file (velvetron_kernel_*.cpp) instantiates it
-// with its own K, compiled for its processor.
+// serial filters run the two channels in. Each kernel set (velvetron_kernel_*.h) instantiates it with
+// its own K, compiled for its processor: the stereo chain in velvetron_kernel_*.cpp, the mono one
+// in velvetron_kernel_*_mono.cpp.
 //
 // In the mono arrangement the right channel's input is the left's, so its state and values are
 // the left's by construction: the chain runs the left channel alone, with a one-channel pair set
