@@ -108,8 +108,10 @@ void Velvetron::runChainOver(const float* inL, const float* inR, float* outL, fl
     if (inL != nullptr && inR != nullptr && outL != nullptr && (outR != nullptr || kChannels == 1)) {
         for (int32_t start = 0; start < frames;) {
             const int32_t n = std::min(kChainBlock, frames - start);
-            sum = runSubBlock<K, P>(inL + start, inR + start, outL + start, outR + start, n, frames - start - n,
-                                    controls, sum);
+            // No right output in one channel: the null pointer is passed on as it is.
+            float* right = kChannels == 1 ? nullptr : outR + start;
+            sum = runSubBlock<K, P>(inL + start, inR + start, outL + start, right, n, frames - start - n, controls,
+                                    sum);
             start += n;
         }
         sumOut = sum;
