@@ -17,6 +17,7 @@
 #include "effect/chain_kernel_set.h"
 #include "effect/parameter_index.h"
 #include "effect/velvetron.h"
+#include "unit/kernel_sets.h"
 
 namespace {
 
@@ -142,13 +143,6 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b, size_t f
            std::memcmp(a.data() + from, b.data() + from, (a.size() - from) * sizeof(float)) == 0;
 }
 
-std::vector<ChainKernelSet> availableKernelSets() {
-    std::vector<ChainKernelSet> sets;
-    for (const ChainKernelSet set : {ChainKernelSet::Baseline, ChainKernelSet::Avx2Fma, ChainKernelSet::Neon})
-        if (chainKernelAvailable(set)) sets.push_back(set);
-    return sets;
-}
-
 constexpr size_t kFrames = 90000;
 
 class MonoArrangement : public testing::TestWithParam<ChainKernelSet> {};
@@ -225,13 +219,6 @@ TEST_P(MonoArrangement, AStereoInstanceGivenOneBufferKeepsBothChannels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryAvailableSet, MonoArrangement, testing::ValuesIn(availableKernelSets()),
-                         [](const testing::TestParamInfo<ChainKernelSet>& info) {
-                             switch (info.param) {
-                                 case ChainKernelSet::Baseline: return std::string("Baseline");
-                                 case ChainKernelSet::Avx2Fma: return std::string("Avx2Fma");
-                                 case ChainKernelSet::Neon: return std::string("Neon");
-                             }
-                             return std::string("Unknown");
-                         });
+                         kernelSetTestName);
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "framework/fp_mode.h"
 #include "math/portable_math.h"
 #include "unit/chain_rig.h"
+#include "unit/kernel_sets.h"
 
 namespace {
 
@@ -527,13 +528,6 @@ void matchesTheReferenceModel(ChainKernelSet set, int32_t (*blockSize)(float, in
     EXPECT_GT(sleptBlocks, 0) << "the stimuli never let the effect fall asleep";
 }
 
-std::vector<ChainKernelSet> availableKernelSets() {
-    std::vector<ChainKernelSet> sets;
-    for (const ChainKernelSet set : {ChainKernelSet::Baseline, ChainKernelSet::Avx2Fma, ChainKernelSet::Neon})
-        if (chainKernelAvailable(set)) sets.push_back(set);
-    return sets;
-}
-
 class ChainKernels : public testing::TestWithParam<ChainKernelSet> {};
 
 // Host-like blocks up to 700 frames, every 13th empty.
@@ -556,14 +550,7 @@ TEST_P(ChainKernels, MatchTheReferenceModelAtAnyBlockLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryAvailableSet, ChainKernels, testing::ValuesIn(availableKernelSets()),
-                         [](const testing::TestParamInfo<ChainKernelSet>& info) {
-                             switch (info.param) {
-                                 case ChainKernelSet::Baseline: return std::string("Baseline");
-                                 case ChainKernelSet::Avx2Fma: return std::string("Avx2Fma");
-                                 case ChainKernelSet::Neon: return std::string("Neon");
-                             }
-                             return std::string("Unknown");
-                         });
+                         kernelSetTestName);
 
 // Each build runs its vector set where the processor has one, so the comparisons above covered it.
 TEST(ChainKernels, TheBuildsVectorSetIsTheDefaultWhereItRuns) {
