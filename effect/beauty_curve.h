@@ -103,6 +103,27 @@ constexpr std::array<double, kBeautyCurveSize> makeBeautyCurveIntegral(const std
 
 inline constexpr std::array<double, kBeautyCurveSize> beautyCurveIntegral = makeBeautyCurveIntegral(beautyCurve);
 
+// What a sample in segment j needs of the table, side by side in a record of four doubles at 4j
+// (the fourth unused, so that records align), for one read to fetch it all: the node a = f[j],
+// half the segment's rise (f[j + 1] - f[j]) / 2 (the rise of two floats and its half are exact
+// in double) and the segment integral I[j].
+inline constexpr int32_t kBeautyRecordSize = 4;
+
+constexpr std::array<double, kBeautyRecordSize * kBeautyCurveSize> makeBeautySegmentRecords(
+    const std::array<float, kBeautyCurveSize>& f, const std::array<double, kBeautyCurveSize>& integral) {
+    std::array<double, kBeautyRecordSize * kBeautyCurveSize> records{};
+    for (int32_t j = 0; j < kBeautyCurveSize; ++j) {
+        const double a = f[j];
+        records[kBeautyRecordSize * j] = a;
+        records[kBeautyRecordSize * j + 1] = j + 1 < kBeautyCurveSize ? (static_cast<double>(f[j + 1]) - a) * 0.5 : 0.0;
+        records[kBeautyRecordSize * j + 2] = integral[j];
+    }
+    return records;
+}
+
+alignas(64) inline constexpr std::array<double, kBeautyRecordSize * kBeautyCurveSize> beautySegmentRecords =
+    makeBeautySegmentRecords(beautyCurve, beautyCurveIntegral);
+
 // Where the straight lines beyond +-9 start: the table's end values, and the antiderivative there.
 // The intercepts are the floats nearest f(+-9) - kBeautySlope x (+-9); F is continuous at +-9 exactly.
 inline constexpr double kBeautyLineInterceptHigh = -13.191537857055664;   // f(u) = slope u + this, u >= 9

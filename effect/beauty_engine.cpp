@@ -16,7 +16,7 @@ float beautyShape(BeautyChannelState& state, float s, float w, float k, float R)
     const double U = s * w;
     const double F = beautyAntiderivativeLanes<OneSample>(U);
     float o;
-    beautyMeanLanes<OneSample>(&U, &F, &state.previousInput, &state.previousIntegral, &k, &o);
+    beautyMeanLanes<OneSample>(U, F, state.previousInput, state.previousIntegral, &k, &o);
     state.previousInput = U;
     state.previousIntegral = F;
     const float y = StdFma::fma(R, state.dcPreviousOutput, o - state.dcPreviousInput);

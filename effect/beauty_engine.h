@@ -12,6 +12,8 @@
 // F and g are in double; u, o and the DC blocker in float. The curve is in beauty_curve.h.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -48,7 +50,8 @@ double beautyCurveAt(double m);
 // sub, mul, div, fma, abs, comparisons, select, lowerOf, higherOf), narrowScaleStore to W floats,
 // fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, and
 // fmaShortBoth for a and b both that short (the product is then exact), any and all of a mask,
-// and the index operations truncate, toDouble and the gathers. Every branch of the scalar
+// and the index operations truncate, toDouble and gatherRecord (table[4j], table[4j + 1] and
+// table[4j + 2]). Every branch of the scalar
 // formulation is computed and the lane's own branch selected, so each lane gets exactly what one
 // sample would.
 
@@ -61,11 +64,24 @@ struct BeautyStepFma {
     }
 };
 
+// Whether a sample can be beyond the table: a block whose inputs all lie inside it skips the test
+// per group (BeautyReach::inside).
+enum class BeautyReach { inside, anywhere };
+
+// |u| as its bits, which order magnitudes as the floats do: the largest of a block's tells whether
+// any sample reached 9, where the lines' forms take over (a not-a-number counts as beyond, which
+// only costs the test per group). Integers, so that the block's loop keeps its vector form.
+inline uint32_t beautyMagnitudeBits(float u) { return std::bit_cast<uint32_t>(u) & 0x7FFFFFFFu; }
+inline constexpr uint32_t kBeautyTableEndBits = std::bit_cast<uint32_t>(9.0f);
+
 // Segment j of the table holding x = (u + 9) x 2048/18, never below 0. Rounding can put x at 2048
 // for u just below 9, so j stops at 2047; a NaN also lands on 2047 rather than outside the table.
-template <class D>
+// Inside the table (|u| < 9, no NaN) x is above 0 already.
+template <class D, BeautyReach kReach = BeautyReach::anywhere>
 [[gnu::always_inline]] inline auto beautySegment(typename D::Vec x) {
-    return D::truncate(D::higherOf(D::lowerOf(x, D::splat(kBeautyLastSegment)), D::splat(0.0)));
+    const auto below = D::lowerOf(x, D::splat(kBeautyLastSegment));
+    if constexpr (kReach == BeautyReach::inside) return D::truncate(below);
+    return D::truncate(D::higherOf(below, D::splat(0.0)));
 }
 
 // The antiderivative in three parts, each a dependent chain of its own: the table segment
@@ -80,15 +96,15 @@ struct BeautySegmentLanes {
     typename D::Vec node, offset, curvature, integral;  // a, d, d (d (b - a)/2), I[j]
 };
 
-template <class D>
+template <class D, BeautyReach kReach = BeautyReach::anywhere>
 [[gnu::always_inline]] inline BeautySegmentLanes<D> beautySegmentLanes(typename D::Vec U) {
     using Vec = typename D::Vec;
     const Vec x = D::mul(D::add(U, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
-    const auto j = beautySegment<D>(x);
+    const auto j = beautySegment<D, kReach>(x);
     const Vec d = D::sub(x, D::toDouble(j));
-    Vec a, b;
-    D::gatherWidenedPair(beautyCurve.data(), j, a, b);
-    return {a, d, D::mul(d, D::mul(d, D::mul(D::sub(b, a), D::splat(0.5)))), D::gather(beautyCurveIntegral.data(), j)};
+    Vec a, halfRise, integral;
+    D::gatherRecord(beautySegmentRecords.data(), j, a, halfRise, integral);
+    return {a, d, D::mul(d, D::mul(d, halfRise)), integral};
 }
 
 // The node a (a float widened) has a short significand: fmaShort may use that.
@@ -98,11 +114,12 @@ template <class D>
     return D::fmaShort(node, offset, curvature);
 }
 
-template <class D>
+template <class D, BeautyReach kReach = BeautyReach::anywhere>
 [[gnu::always_inline]] inline typename D::Vec beautyOuterLanes(typename D::Vec U, typename D::Vec inner,
                                                                typename D::Vec integral) {
     using Vec = typename D::Vec;
     Vec F = BeautyStepFma<D>::apply(inner, integral);
+    if constexpr (kReach == BeautyReach::inside) return F;
     // U is u widened, so comparing U compares u. Beyond the table (rare): the lines' forms.
     if (D::any(D::greaterEqual(D::abs(U), D::splat(9.0)))) [[unlikely]] {
         const auto high = D::greaterEqual(U, D::splat(9.0));
@@ -123,11 +140,11 @@ template <class D>
 }
 
 // The antiderivative F at U (u widened) in one pass.
-template <class D>
+template <class D, BeautyReach kReach = BeautyReach::anywhere>
 [[gnu::always_inline]] inline typename D::Vec beautyAntiderivativeLanes(typename D::Vec U) {
-    const BeautySegmentLanes<D> segment = beautySegmentLanes<D>(U);
-    return beautyOuterLanes<D>(U, beautyInnerLanes<D>(segment.node, segment.offset, segment.curvature),
-                               segment.integral);
+    const BeautySegmentLanes<D> segment = beautySegmentLanes<D, kReach>(U);
+    return beautyOuterLanes<D, kReach>(U, beautyInnerLanes<D>(segment.node, segment.offset, segment.curvature),
+                                       segment.integral);
 }
 
 // f at m: linear between the table's nodes on (-9, 9), the straight lines beyond.
@@ -138,9 +155,10 @@ typename D::Vec beautyCurveAtLanes(typename D::Vec m) {
     const Vec low = D::add(D::mul(m, D::splat(kBeautySlope)), D::splat(kBeautyLineInterceptLow));
     const Vec x = D::mul(D::add(m, D::splat(9.0)), D::splat(kBeautyNodesPerUnit));
     const auto j = beautySegment<D>(x);
-    Vec a, b;
-    D::gatherWidenedPair(beautyCurve.data(), j, a, b);
-    const Vec table = D::add(a, D::mul(D::sub(x, D::toDouble(j)), D::sub(b, a)));
+    Vec a, halfRise, integral;
+    D::gatherRecord(beautySegmentRecords.data(), j, a, halfRise, integral);
+    // Twice the half rise is the rise itself, exactly.
+    const Vec table = D::add(a, D::mul(D::sub(x, D::toDouble(j)), D::add(halfRise, halfRise)));
     return D::select(D::greaterEqual(m, D::splat(9.0)), high,
                      D::select(D::lessEqual(m, D::splat(-9.0)), low, table));
 }
@@ -148,21 +166,43 @@ typename D::Vec beautyCurveAtLanes(typename D::Vec m) {
 // The curve's output before the DC blocker: o = k x float(U x -slope + g), g the mean of f from
 // the previous input to U (or f at the midpoint when they are close, which would divide by
 // almost nothing). Forced inline, as the parts of the antiderivative are.
+// In three parts: the quotient, which lanes were far enough apart for it, and the output.
 template <class D>
-[[gnu::always_inline]] inline void beautyMeanLanes(const double* U, const double* F, const double* previousU,
-                     const double* previousF, const float* k, float* o) {
-    using Vec = typename D::Vec;
-    const Vec u = D::load(U);
-    const Vec pu = D::load(previousU);
-    const Vec step = D::sub(u, pu);
-    const auto far = D::greater(D::abs(step), D::splat(0.00001));
+struct BeautyQuotientLanes {
+    typename D::Vec g;
+    typename D::Mask far;
+};
+
+template <class D>
+[[gnu::always_inline]] inline BeautyQuotientLanes<D> beautyQuotientLanes(typename D::Vec u, typename D::Vec F,
+                                                                         typename D::Vec pu,
+                                                                         typename D::Vec previousF) {
+    const typename D::Vec step = D::sub(u, pu);
+    const auto far = D::magnitudeGreater(step, D::splat(0.00001));
     // Lanes that take the midpoint divide by 1 rather than by a step that may be 0, which would
     // trap where a host has unmasked division by zero; their quotient is not used. Always, not
     // only when some lane is close: clang moves a division out of a branch.
-    Vec g = D::div(D::sub(D::load(F), D::load(previousF)), D::select(far, step, D::splat(1.0)));
-    if (!D::all(far)) g = D::select(far, g, beautyCurveAtLanes<D>(D::mul(D::add(pu, u), D::splat(0.5))));
+    return {D::div(D::sub(F, previousF), D::select(far, step, D::splat(1.0))), far};
+}
+
+// g where the step was far, f at the midpoint where it was close.
+template <class D>
+typename D::Vec beautyMidpointWhereClose(const BeautyQuotientLanes<D>& q, typename D::Vec u, typename D::Vec pu) {
+    return D::select(q.far, q.g, beautyCurveAtLanes<D>(D::mul(D::add(pu, u), D::splat(0.5))));
+}
+
+template <class D>
+[[gnu::always_inline]] inline void beautyOutputLanes(typename D::Vec u, typename D::Vec g, const float* k, float* o) {
     // u (a float widened) and the slope (a float) are both short: their product is exact.
     D::narrowScaleStore(o, D::fmaShortBoth(u, D::splat(-kBeautySlope), g), k);
+}
+
+template <class D>
+[[gnu::always_inline]] inline void beautyMeanLanes(typename D::Vec u, typename D::Vec F, typename D::Vec pu,
+                                                   typename D::Vec previousF, const float* k, float* o) {
+    BeautyQuotientLanes<D> q = beautyQuotientLanes<D>(u, F, pu, previousF);
+    if (!D::all(q.far)) q.g = beautyMidpointWhereClose<D>(q, u, pu);
+    beautyOutputLanes<D>(u, q.g, k, o);
 }
 
 // Working arrays of beautyCurveBlock, index -1 holding the previous block's last input.
@@ -223,8 +263,43 @@ int32_t beautyMeanBlock(const double* U0, const double* U1, const double* F0, co
                         float* o0, float* o1, int32_t begin, int32_t n) {
     int32_t i = begin;
     for (; i + D::kWidth <= n; i += D::kWidth) {
-        beautyMeanLanes<D>(U0 + i, F0 + i, U1 + i - 1, F1 + i - 1, k + i, o0 + i);
-        beautyMeanLanes<D>(U1 + i, F1 + i, U0 + i, F0 + i, k + i, o1 + i);
+        const auto u0 = D::load(U0 + i);
+        const auto f0 = D::load(F0 + i);
+        beautyMeanLanes<D>(u0, f0, D::load(U1 + i - 1), D::load(F1 + i - 1), k + i, o0 + i);
+        beautyMeanLanes<D>(D::load(U1 + i), D::load(F1 + i), u0, f0, k + i, o1 + i);
+    }
+    return i;
+}
+
+// Both steps in one loop, from begin while a whole group fits, for a fused multiply-add of one
+// instruction: each antiderivative goes straight into its means, the previous y1's by a lane
+// shift, and only F1 is kept (for the next group of another lane set and for the next block).
+// The two means share one test for close steps. Returns where it stopped.
+template <class D, BeautyReach kReach>
+int32_t beautyAntiderivativeAndMeanBlock(const double* U0, const double* U1, double* F1, const float* k,
+                                         float* o0, float* o1, int32_t begin, int32_t n) {
+    using Vec = typename D::Vec;
+    static_assert(!D::kFmaEmulated);
+    constexpr int32_t W = D::kWidth;
+    // Its last lane is F1[begin - 1].
+    Vec previousF1 = D::splat(F1[begin - 1]);
+    int32_t i = begin;
+    for (; i + W <= n; i += W) {
+        const Vec u0 = D::load(U0 + i);
+        const Vec u1 = D::load(U1 + i);
+        const Vec f0 = beautyAntiderivativeLanes<D, kReach>(u0);
+        const Vec f1 = beautyAntiderivativeLanes<D, kReach>(u1);
+        D::store(F1 + i, f1);
+        const Vec pu0 = D::load(U1 + i - 1);
+        BeautyQuotientLanes<D> q0 = beautyQuotientLanes<D>(u0, f0, pu0, D::shiftInLast(previousF1, f1));
+        BeautyQuotientLanes<D> q1 = beautyQuotientLanes<D>(u1, f1, u0, f0);
+        if (!D::all(D::bothOf(q0.far, q1.far))) [[unlikely]] {
+            q0.g = beautyMidpointWhereClose<D>(q0, u0, pu0);
+            q1.g = beautyMidpointWhereClose<D>(q1, u1, u0);
+        }
+        beautyOutputLanes<D>(u0, q0.g, k + i, o0 + i);
+        beautyOutputLanes<D>(u1, q1.g, k + i, o1 + i);
+        previousF1 = f1;
     }
     return i;
 }
@@ -241,15 +316,26 @@ void beautyCurveBlock(BeautyChannelState& channel, const float* w, const float* 
     double* F1 = s.f1 + 1;
     U1[-1] = channel.previousInput;
     F1[-1] = channel.previousIntegral;
+    uint32_t largest = 0;
     for (int32_t i = 0; i < n; ++i) {
         const float u0 = y0[i] * w[i];
         const float u1 = y1[i] * w[i];
         U0[i] = u0;
         U1[i] = u1;
+        largest = std::max({largest, beautyMagnitudeBits(u0), beautyMagnitudeBits(u1)});
     }
-    const int32_t grouped = beautyAntiderivativeBlock<D>(U0, U1, F0, F1, 0, n, s);
-    beautyAntiderivativeBlock<S>(U0, U1, F0, F1, grouped, n, s);
-    beautyMeanBlock<S>(U0, U1, F0, F1, k, o0, o1, beautyMeanBlock<D>(U0, U1, F0, F1, k, o0, o1, 0, n), n);
+    const bool beyondTable = largest >= kBeautyTableEndBits;
+    if constexpr (D::kFmaEmulated) {
+        const int32_t grouped = beautyAntiderivativeBlock<D>(U0, U1, F0, F1, 0, n, s);
+        beautyAntiderivativeBlock<S>(U0, U1, F0, F1, grouped, n, s);
+        beautyMeanBlock<S>(U0, U1, F0, F1, k, o0, o1, beautyMeanBlock<D>(U0, U1, F0, F1, k, o0, o1, 0, n), n);
+    } else if (beyondTable) {
+        const int32_t grouped = beautyAntiderivativeAndMeanBlock<D, BeautyReach::anywhere>(U0, U1, F1, k, o0, o1, 0, n);
+        beautyAntiderivativeAndMeanBlock<S, BeautyReach::anywhere>(U0, U1, F1, k, o0, o1, grouped, n);
+    } else {
+        const int32_t grouped = beautyAntiderivativeAndMeanBlock<D, BeautyReach::inside>(U0, U1, F1, k, o0, o1, 0, n);
+        beautyAntiderivativeAndMeanBlock<S, BeautyReach::inside>(U0, U1, F1, k, o0, o1, grouped, n);
+    }
     channel.previousInput = U1[n - 1];
     channel.previousIntegral = F1[n - 1];
 }

@@ -41,16 +41,17 @@ struct CarriedFloat<P> {
     }
 };
 
+// Samples begin .. n - 1 one step at a time, from the states as the previous sample left them.
 template <class P>
-void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
-                 float* t1R, int32_t n) {
+void dcBlockPairSteps(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
+                      float* t1R, int32_t begin, int32_t n) {
     using Float = typename P::Float;
     using C = CarriedFloat<P>;
     using Carried = typename C::Type;
     const Carried r = C::carry(P::splat(R));
     Float in = P::make(left.previousInput, right.previousInput);
     Carried out = C::carry(P::make(left.previousOutput, right.previousOutput));
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = begin; i < n; ++i) {
         const Float a = P::make(t0L[i], t0R[i]);
         const Float b = P::make(t1L[i], t1R[i]);
         const Carried d0 = C::step(r, out, P::sub(a, in));
@@ -70,4 +71,12 @@ void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L,
     left.previousOutput = P::left(C::plain(out));
     right.previousInput = P::right(in);
     right.previousOutput = P::right(C::plain(out));
+}
+
+// A pair set may have a loop of its own beside this one, with the same results
+// (dc_blocker_pair_neon.h).
+template <class P>
+void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
+                 float* t1R, int32_t n) {
+    dcBlockPairSteps<P>(R, left, right, t0L, t1L, t0R, t1R, 0, n);
 }

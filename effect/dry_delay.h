@@ -28,4 +28,22 @@ struct DryDelay {
         writeIndex = (writeIndex + 1) & kMask;
         return dry;
     }
+
+    // W = V::kWidth steps at once in the float lane set V: x[0 .. W-1] in, their dry values out.
+    // Where neither the stores nor the reads wrap around the ring, one store and one load; the
+    // two never overlap (they are 31 samples apart, and W is less).
+    template <class V>
+    typename V::Vec stepLanes(const float* x) {
+        constexpr int32_t W = V::kWidth;
+        static_assert(W < kOversamplerLatency);
+        const int32_t readIndex = (writeIndex + kReadOffset) & kMask;
+        if (writeIndex + W <= kSize && readIndex + W <= kSize) [[likely]] {
+            V::store(ring.data() + writeIndex, V::load(x));
+            writeIndex = (writeIndex + W) & kMask;
+            return V::load(ring.data() + readIndex);
+        }
+        alignas(32) float dry[W];
+        for (int32_t l = 0; l < W; ++l) dry[l] = step(x[l]);
+        return V::load(dry);
+    }
 };

@@ -68,9 +68,11 @@ struct ScalarDoubleLanes {
     static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return Fma::fma(a, b, c); }
     static Vec abs(Vec a) { return std::fabs(a); }
     static Mask greater(Vec a, Vec b) { return a > b; }
+    static Mask magnitudeGreater(Vec a, Vec b) { return std::fabs(a) > std::fabs(b); }
     static Mask greaterEqual(Vec a, Vec b) { return a >= b; }
     static Mask lessEqual(Vec a, Vec b) { return a <= b; }
     static Vec select(Mask m, Vec a, Vec b) { return m ? a : b; }
+    static Mask bothOf(Mask a, Mask b) { return a && b; }
     static bool all(Mask m) { return m; }
     static bool any(Mask m) { return m; }
     // a < b ? a : b and a > b ? a : b, for a b that is never a NaN (a NaN a gives b); a zero
@@ -80,9 +82,12 @@ struct ScalarDoubleLanes {
     // Towards zero, for values that fit an int32_t.
     static Index truncate(Vec x) { return static_cast<int32_t>(x); }
     static Vec toDouble(Index j) { return j; }
-    static Vec gather(const double* table, Index j) { return table[j]; }
-    static void gatherWidenedPair(const float* table, Index j, Vec& at, Vec& next) {
-        at = table[j];
-        next = table[j + 1];
+    // table[4j], table[4j + 1] and table[4j + 2]: the first three of a record of four.
+    static void gatherRecord(const double* table, Index j, Vec& first, Vec& second, Vec& third) {
+        first = table[4 * j];
+        second = table[4 * j + 1];
+        third = table[4 * j + 2];
     }
+    // The last lane of previous, then current's lanes but its last: with one lane, previous.
+    static Vec shiftInLast(Vec previous, Vec) { return previous; }
 };

@@ -57,9 +57,11 @@ struct DoubleLanes {
     static Vec abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     // Ordered comparisons: false for not-a-number, as in C++.
     static Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static Mask magnitudeGreater(Vec a, Vec b) { return greater(abs(a), abs(b)); }
     static Mask greaterEqual(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
     static Mask lessEqual(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
     static Vec select(Mask m, Vec a, Vec b) { return _mm256_blendv_pd(b, a, m); }
+    static Mask bothOf(Mask a, Mask b) { return _mm256_and_pd(a, b); }
     static bool all(Mask m) { return _mm256_movemask_pd(m) == 0xF; }
     static bool any(Mask m) { return _mm256_movemask_pd(m) != 0; }
 
@@ -69,11 +71,18 @@ struct DoubleLanes {
     // Towards zero, for values that fit an int32_t.
     static Index truncate(Vec x) { return _mm256_cvttpd_epi32(x); }
     static Vec toDouble(Index j) { return _mm256_cvtepi32_pd(j); }
-    static Vec gather(const double* table, Index j) { return _mm256_i32gather_pd(table, j, 8); }
-    // table[j] and table[j + 1] per lane, widened.
-    static void gatherWidenedPair(const float* table, Index j, Vec& at, Vec& next) {
-        at = _mm256_cvtps_pd(_mm_i32gather_ps(table, j, 4));
-        next = _mm256_cvtps_pd(_mm_i32gather_ps(table + 1, j, 4));
+    // table[4j], table[4j + 1] and table[4j + 2] per lane: the first three of a record of four.
+    static void gatherRecord(const double* table, Index j, Vec& first, Vec& second, Vec& third) {
+        const Index start = _mm_slli_epi32(j, 2);
+        first = _mm256_i32gather_pd(table, start, 8);
+        second = _mm256_i32gather_pd(table + 1, start, 8);
+        third = _mm256_i32gather_pd(table + 2, start, 8);
+    }
+    // The last lane of previous, then current's lanes but its last.
+    static Vec shiftInLast(Vec previous, Vec current) {
+        // previous 2, previous 3, current 0, current 1; then the odd lanes of that and the even of current
+        const Vec straddle = _mm256_permute2f128_pd(previous, current, 0x21);
+        return _mm256_shuffle_pd(straddle, current, 0b0101);
     }
 };
 

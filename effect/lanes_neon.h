@@ -70,10 +70,12 @@ struct DoubleLanes {
     static Vec fmaShortBoth(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
     static Vec abs(Vec a) { return vabsq_f64(a); }
     static Mask greater(Vec a, Vec b) { return vcgtq_f64(a, b); }
+    static Mask magnitudeGreater(Vec a, Vec b) { return vcagtq_f64(a, b); }
     static Mask greaterEqual(Vec a, Vec b) { return vcgeq_f64(a, b); }
     static Mask lessEqual(Vec a, Vec b) { return vcleq_f64(a, b); }
     static Vec select(Mask m, Vec a, Vec b) { return vbslq_f64(m, a, b); }
     // A mask's lanes are all ones or zero: the lowest or highest of its words tells.
+    static Mask bothOf(Mask a, Mask b) { return vandq_u64(a, b); }
     static bool all(Mask m) { return vminvq_u32(vreinterpretq_u32_u64(m)) != 0; }
     static bool any(Mask m) { return vmaxvq_u32(vreinterpretq_u32_u64(m)) != 0; }
 
@@ -84,16 +86,17 @@ struct DoubleLanes {
     // Towards zero, for values that fit an int32_t.
     static Index truncate(Vec x) { return vcvtq_s64_f64(x); }
     static Vec toDouble(Index j) { return vcvtq_f64_s64(j); }
-    static Vec gather(const double* table, Index j) {
-        return vcombine_f64(vld1_f64(table + vgetq_lane_s64(j, 0)), vld1_f64(table + vgetq_lane_s64(j, 1)));
+    // table[4j], table[4j + 1] and table[4j + 2] per lane: the first three of a record of four,
+    // each lane's record read in one load of two registers.
+    static void gatherRecord(const double* table, Index j, Vec& first, Vec& second, Vec& third) {
+        const float64x2x2_t record0 = vld1q_f64_x2(table + 4 * vgetq_lane_s64(j, 0));
+        const float64x2x2_t record1 = vld1q_f64_x2(table + 4 * vgetq_lane_s64(j, 1));
+        first = vzip1q_f64(record0.val[0], record1.val[0]);
+        second = vzip2q_f64(record0.val[0], record1.val[0]);
+        third = vzip1q_f64(record0.val[1], record1.val[1]);
     }
-    // table[j] and table[j + 1] per lane, widened: each lane's two neighbours in one load.
-    static void gatherWidenedPair(const float* table, Index j, Vec& at, Vec& next) {
-        const float32x2_t pair0 = vld1_f32(table + vgetq_lane_s64(j, 0));
-        const float32x2_t pair1 = vld1_f32(table + vgetq_lane_s64(j, 1));
-        at = vcvt_f64_f32(vzip1_f32(pair0, pair1));
-        next = vcvt_f64_f32(vzip2_f32(pair0, pair1));
-    }
+    // The last lane of previous, then current's lanes but its last.
+    static Vec shiftInLast(Vec previous, Vec current) { return vextq_f64(previous, current, 1); }
 };
 
 // The two channels of the serial filters side by side (stereo_pair.h): two float lanes and two

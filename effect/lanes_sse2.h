@@ -143,9 +143,11 @@ struct DoubleLanes {
     static Vec div(Vec a, Vec b) { return _mm_div_pd(a, b); }
     static Vec abs(Vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
     static Mask greater(Vec a, Vec b) { return _mm_cmpgt_pd(a, b); }
+    static Mask magnitudeGreater(Vec a, Vec b) { return greater(abs(a), abs(b)); }
     static Mask greaterEqual(Vec a, Vec b) { return _mm_cmpge_pd(a, b); }
     static Mask lessEqual(Vec a, Vec b) { return _mm_cmple_pd(a, b); }
     static Vec select(Mask m, Vec a, Vec b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    static Mask bothOf(Mask a, Mask b) { return _mm_and_pd(a, b); }
     static bool all(Mask m) { return _mm_movemask_pd(m) == 0x3; }
     static bool any(Mask m) { return _mm_movemask_pd(m) != 0; }
 
@@ -251,17 +253,18 @@ struct DoubleLanes {
     // Towards zero, for values that fit an int32_t.
     static Index truncate(Vec x) { return _mm_cvttpd_epi32(x); }
     static Vec toDouble(Index j) { return _mm_cvtepi32_pd(j); }
-    static Vec gather(const double* table, Index j) {
-        return _mm_set_pd(table[lane<1>(j)], table[lane<0>(j)]);
+    // table[4j], table[4j + 1] and table[4j + 2] per lane: the first three of a record of four.
+    static void gatherRecord(const double* table, Index j, Vec& first, Vec& second, Vec& third) {
+        const double* record0 = table + 4 * lane<0>(j);
+        const double* record1 = table + 4 * lane<1>(j);
+        const __m128d pair0 = _mm_loadu_pd(record0);
+        const __m128d pair1 = _mm_loadu_pd(record1);
+        first = _mm_unpacklo_pd(pair0, pair1);
+        second = _mm_unpackhi_pd(pair0, pair1);
+        third = _mm_loadh_pd(_mm_load_sd(record0 + 2), record1 + 2);
     }
-    // table[j] and table[j + 1] per lane, widened: each lane's two neighbours in one load.
-    static void gatherWidenedPair(const float* table, Index j, Vec& at, Vec& next) {
-        const __m128i pair0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + lane<0>(j)));
-        const __m128i pair1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + lane<1>(j)));
-        const __m128 both = _mm_castsi128_ps(_mm_unpacklo_epi32(pair0, pair1));  // j0, j1, j0 + 1, j1 + 1
-        at = _mm_cvtps_pd(both);
-        next = _mm_cvtps_pd(_mm_movehl_ps(both, both));
-    }
+    // The last lane of previous, then current's lanes but its last.
+    static Vec shiftInLast(Vec previous, Vec current) { return _mm_shuffle_pd(previous, current, 0b01); }
     // A lane's index, which the gathers need not negative.
     template <int kLane>
     static uint32_t lane(Index j) {

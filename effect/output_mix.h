@@ -60,16 +60,13 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
             continue;
         }
         // Inputs are read (into the rings) before any output of the group is written.
-        alignas(32) float dry[2][W];
-        for (int32_t l = 0; l < W; ++l) {
-            dry[0][l] = dryDelay[0].step(inL[i + l]);
-            if constexpr (kChannels == 2) dry[1][l] = dryDelay[1].step(inR[i + l]);
-        }
+        const Vec dryL = dryDelay[0].stepLanes<V>(inL + i);
+        const Vec dryR = kChannels == 2 ? dryDelay[1].stepLanes<V>(inR + i) : dryL;
         const Vec output = V::load(t.outputGain + i);
         const Vec makeup = V::load(t.beastMakeupGain + i);
         const Vec power = V::load(t.powerMix + i);
         // One channel's wet signal and output, the same operations for either.
-        const auto mixChannel = [&](const float* beast, const float* beauty, const float* dryAt) {
+        const auto mixChannel = [&](const float* beast, const float* beauty, const Vec dry) {
             Vec wet;
             if (beautyOut) {
                 wet = V::mul(V::load(beast + i), V::mul(output, makeup));
@@ -79,11 +76,10 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
                 const Vec beastGain = V::mul(V::mul(V::sub(V::splat(1.0f), engine), output), makeup);
                 wet = V::add(V::mul(V::load(beauty + i), beautyGain), V::mul(V::load(beast + i), beastGain));
             }
-            const Vec dry = V::load(dryAt);
             return V::fma(power, V::sub(wet, dry), dry);
         };
-        const Vec left = mixChannel(beastL, beautyL, dry[0]);
-        const Vec right = kChannels == 2 ? mixChannel(beastR, beautyR, dry[1]) : left;
+        const Vec left = mixChannel(beastL, beautyL, dryL);
+        const Vec right = kChannels == 2 ? mixChannel(beastR, beautyR, dryR) : left;
         V::store(outL + i, left);
         if constexpr (kChannels == 2) V::store(outR + i, right);
         alignas(32) float terms[W];

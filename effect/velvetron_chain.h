@@ -178,11 +178,16 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                 // The de-esser only splits and sums back: one pass, so that the recursions overlap.
                 DeEsserRun<P> deEss(deEsser);
                 auto local = sink;  // as DeEsser::block does
+                // Copies, not the captured references: the loop need not read them again after
+                // each sample's stores.
+                const float* const xL = inL;
+                const float* const xR = inR;
+                const int32_t count = n;
                 if (deEss.restsAtOne()) {
-                    for (int32_t i = 0; i < n; ++i) local(i, deEss.stepResting(P::make(inL[i], inR[i])));
-                    deEss.restFor(n);
+                    for (int32_t i = 0; i < count; ++i) local(i, deEss.stepResting(P::make(xL[i], xR[i])));
+                    deEss.restFor(count);
                 } else {
-                    for (int32_t i = 0; i < n; ++i) local(i, deEss.step(false, 0.0f, P::make(inL[i], inR[i])));
+                    for (int32_t i = 0; i < count; ++i) local(i, deEss.step(false, 0.0f, P::make(xL[i], xR[i])));
                 }
                 deEss.storeTo(deEsser);
                 sink = local;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "effect/dc_blocker_pair_neon.h"
 #include "effect/half_band_filter_neon.h"
 #include "effect/kernel_arithmetic.h"
 #include "effect/lanes_neon.h"
