@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "effect/decibels.h"
-#include "effect/kernel_arithmetic.h"
+#include "math/lanes_scalar.h"
 #include "math/portable_math.h"
 
 namespace {

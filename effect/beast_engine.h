@@ -39,7 +39,7 @@ struct BeastDcState {
 // d0, d1 go to the channel's decimator in that order.
 void beastProcessPair(const BeastSet& set, float R, BeastDcState& dc, float y0, float y1, float& d0, float& d1);
 
-// ---- Block form, written once over a lane set (kernel_arithmetic.h) ----
+// ---- Block form, written once over a lane set (math/lanes_scalar.h) ----
 
 // Forced inline (as is beastSaturateLanes), so that the constants are made (and widened, where
 // the lane set emulates the fused multiply-add) once per block rather than once per call.

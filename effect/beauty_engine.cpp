@@ -1,6 +1,6 @@
 #include "effect/beauty_engine.h"
 
-#include "effect/kernel_arithmetic.h"
+#include "math/lanes_scalar.h"
 
 namespace {
 using OneSample = ScalarDoubleLanes<StdFma>;

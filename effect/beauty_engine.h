@@ -43,7 +43,7 @@ double beautyAntiderivative(float u);
 // f at m: linear between the table's nodes on (-9, 9), the straight lines beyond.
 double beautyCurveAt(double m);
 
-// ---- Written once over a double lane set: ScalarDoubleLanes (kernel_arithmetic.h) for one
+// ---- Written once over a double lane set: ScalarDoubleLanes (math/lanes_scalar.h) for one
 // sample, the vector sets for two or four ----
 //
 // A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,

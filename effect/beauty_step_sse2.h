@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 
 #include "effect/beauty_engine.h"
-#include "effect/lanes_sse2.h"
+#include "math/lanes_sse2.h"
 
 template <>
 struct BeautyStepFma<sse2::DoubleLanes> {

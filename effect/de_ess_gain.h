@@ -3,7 +3,7 @@
 // Also in steps for four envelopes at once, for a block to spread between its samples.
 #pragma once
 
-#include "math/portable_math_pairs.h"
+#include "math/portable_math_lanes.h"
 
 namespace de_ess_gain {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effect/kernel_arithmetic.h"
 #include "effect/smoothing.h"
 #include "effect/stereo_pair.h"
+#include "math/lanes_scalar.h"
 #include "math/portable_math.h"
 
 namespace {

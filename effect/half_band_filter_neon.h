@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "effect/half_band_filter.h"
-#include "effect/lanes_neon.h"
+#include "math/lanes_neon.h"
 
 namespace neon::half_band {
 

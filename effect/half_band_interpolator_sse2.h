@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "effect/half_band_filter.h"
-#include "effect/lanes_sse2.h"
 #include "math/exact_fma.h"
+#include "math/lanes_sse2.h"
 
 template <class ScalarFma>
 struct HalfBandInterpolator<sse2::Lanes<ScalarFma>> {

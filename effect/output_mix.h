@@ -15,7 +15,7 @@ struct MixTracks {
 };
 
 // Inputs are read before the same samples' outputs are written, so out may be in. Each channel
-// runs W = V::kWidth samples at a time in the float lane set V (kernel_arithmetic.h), each lane
+// runs W = V::kWidth samples at a time in the float lane set V (math/lanes_scalar.h), each lane
 // with exactly its own sample's operations (mixOne's); the power sum is added sample by sample
 // in order. Returns sum plus the block's (outL^2 + outR^2) / 2. A group where the engine
 // crossfade leaves Beauty in some samples and not in others (where it reaches 0) runs sample by

@@ -31,10 +31,10 @@
 
 #include "effect/chain_controls.h"
 #include "effect/dc_blocker_pair.h"
-#include "effect/kernel_arithmetic.h"
 #include "effect/output_mix.h"
 #include "effect/stereo_pair.h"
 #include "effect/velvetron.h"
+#include "math/lanes_scalar.h"
 
 // The serial stages' pair set for one channel: plain scalars where the kernel's fused
 // multiply-add is an instruction, else the first lane of its pair set (whose fused multiply-adds

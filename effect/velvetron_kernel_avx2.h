@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "effect/lanes_avx2.h"
 #include "effect/velvetron_chain.h"
+#include "math/lanes_avx2.h"
 
 #if !defined(__AVX2__) || !defined(__FMA__)
 #error "the AVX2 kernel set must be compiled with -mavx2 -mfma"

@@ -5,13 +5,13 @@
 // (a file of its own, so that the stereo chain's code is compiled as it would be without it).
 #pragma once
 
-#include "effect/kernel_arithmetic.h"
 #include "effect/stereo_pair.h"
+#include "math/lanes_scalar.h"
 
 #if defined(__x86_64__)
 #include "effect/beauty_step_sse2.h"
 #include "effect/half_band_interpolator_sse2.h"
-#include "effect/lanes_sse2.h"
+#include "math/lanes_sse2.h"
 #endif
 
 #include "effect/velvetron_chain.h"

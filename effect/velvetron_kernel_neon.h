@@ -10,10 +10,10 @@
 
 #include "effect/dc_blocker_pair_neon.h"
 #include "effect/half_band_filter_neon.h"
-#include "effect/kernel_arithmetic.h"
-#include "effect/lanes_neon.h"
 #include "effect/stereo_pair.h"
 #include "effect/velvetron_chain.h"
+#include "math/lanes_neon.h"
+#include "math/lanes_scalar.h"
 
 namespace neon_kernel {
 

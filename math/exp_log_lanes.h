@@ -1,7 +1,7 @@
 // The double approximations behind expApprox and logApprox (exp_log_kernels.h), written once for
 // one double and for lanes (two or four), so that each lane computes exactly what the single
 // version computes; and expByTable, a shorter exponential for lanes. Inline, for the float
-// functions of lanes (portable_math_pairs.h) to run without calls.
+// functions of lanes (portable_math_lanes.h) to run without calls.
 #pragma once
 
 #include <array>

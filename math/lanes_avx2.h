@@ -1,11 +1,11 @@
 // Eight float lanes in AVX2 registers with FMA: per lane the operations of ScalarLanes
-// (kernel_arithmetic.h), the fused multiply-add one instruction. Only for a source file compiled
+// (lanes_scalar.h), the fused multiply-add one instruction. Only for a source file compiled
 // with -mavx2 -mfma; ScalarFma is that file's own scalar fused multiply-add for the remainders.
 #pragma once
 
 #include <immintrin.h>
 
-#include "effect/kernel_arithmetic.h"
+#include "math/lanes_scalar.h"
 
 namespace avx2 {
 

@@ -1,5 +1,5 @@
 // Four float lanes in NEON registers: per lane the operations of ScalarLanes
-// (kernel_arithmetic.h), the fused multiply-add one instruction (vfma, VFPv4 on 32-bit ARM).
+// (lanes_scalar.h), the fused multiply-add one instruction (vfma, VFPv4 on 32-bit ARM).
 // 32-bit ARM has no vector division; each lane is divided by the scalar unit there. Double lanes
 // (DoubleLanes, Pair) only on aarch64; 32-bit ARM has none.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "effect/kernel_arithmetic.h"
+#include "math/lanes_scalar.h"
 
 namespace neon {
 

@@ -1,5 +1,5 @@
 // Four float lanes in SSE2 registers for x86-64 processors without FMA: per lane the operations
-// of ScalarLanes (kernel_arithmetic.h), the fused multiply-add emulated exactly as math::exactFma
+// of ScalarLanes (lanes_scalar.h), the fused multiply-add emulated exactly as math::exactFma
 // does it (exact double product, one double sum, converted to float; a sum on a halfway point
 // between floats or below the smallest normal float is rounded to odd first). Arithmetic only:
 // the stages written over lanes use it, and a stage that needs its own loop for these lanes keeps
@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "effect/kernel_arithmetic.h"
 #include "math/exact_fma.h"
+#include "math/lanes_scalar.h"
 
 namespace sse2 {
 

@@ -167,7 +167,7 @@ TEST(ExactFma, MatchesTheLibraryOnRandomArguments) {
 
 #include "effect/beauty_step_sse2.h"
 #include "effect/half_band_interpolator_sse2.h"
-#include "effect/lanes_sse2.h"
+#include "math/lanes_sse2.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "math/exp_log_kernels.h"
 #include "math/float_rounding.h"
 #include "math/portable_math.h"
-#include "math/portable_math_pairs.h"
+#include "math/portable_math_lanes.h"
 #include "portable_math_reference.h"
 
 namespace {
