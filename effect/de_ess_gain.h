@@ -3,6 +3,8 @@
 // Also in steps for four envelopes at once, for a block to spread between its samples.
 #pragma once
 
+#include <array>
+
 #include "math/portable_math_lanes.h"
 
 namespace de_ess_gain {
@@ -15,40 +17,57 @@ inline constexpr float kMaxCutExponent = -0.6f;  // 10^-0.6: a 12 dB cut
 
 inline bool audible(float envelope) { return envelope > kSilentLevel; }
 
-// The gain's exponent (of ten) for a level in dB against the threshold; for one float, or for
-// lanes of them (each lane's branch computed and selected, so each gets the float's bits).
-template <class T>
-inline T cutExponent(T level, float thresholdDb) {
-    const auto splat = [](float x) { return T{} + x; };
-    const T over = level - thresholdDb;
-    const T into = over + kHalfKneeDb;
+// The gain's exponent (of ten) for a level in dB against the threshold, in each lane of the float
+// lane set F (each lane's branch computed and selected, so each gets the single float's bits).
+template <class F>
+inline typename F::Vec cutExponent(typename F::Vec level, float thresholdDb) {
+    using V = typename F::Vec;
+    const auto c = [](float x) { return F::splat(x); };
+    const V over = F::sub(level, c(thresholdDb));
+    const V into = F::add(over, c(kHalfKneeDb));
     // Below the knee no cut, within it a quadratic 12 dB wide, above it the excess.
-    const T y = over <= -kHalfKneeDb ? splat(0.0f) : (over < kHalfKneeDb ? into * into / 24.0f : over);
+    const V y = F::select(F::lessEqual(over, c(-kHalfKneeDb)), c(0.0f),
+                          F::select(F::less(over, c(kHalfKneeDb)), F::div(F::mul(into, into), c(24.0f)), over));
     // std::clamp(1 + y/8, 1, 3)
-    const T free = 1.0f + y * 0.125f;
-    const T ratio = free < 1.0f ? splat(1.0f) : (3.0f < free ? splat(3.0f) : free);
-    const T cut = y * ratio / (ratio + 1.0f);
-    return cut > kMaxCutDb ? splat(kMaxCutExponent) : cut * -0.05f;
+    const V free = F::add(c(1.0f), F::mul(y, c(0.125f)));
+    const V ratio = F::select(F::less(free, c(1.0f)), c(1.0f), F::select(F::less(c(3.0f), free), c(3.0f), free));
+    const V cut = F::div(F::mul(y, ratio), F::add(ratio, c(1.0f)));
+    return F::select(F::greater(cut, c(kMaxCutDb)), c(kMaxCutExponent), F::mul(cut, c(-0.05f)));
 }
 
 }  // namespace de_ess_gain
 
-// Four gain targets worked out in three steps, each a dependent chain of its own, all lanes at once.
+// Four gain targets worked out in three steps, each a dependent chain of its own: the curve in the
+// float lane set F (four lanes, or one), the logarithms and powers in the double lane set D, both
+// the kernel's; each lane gets the single target's bits.
+template <class F, class D>
 struct DeEssTargetQuad {
-    using Lanes = math::FloatLanes4;
-    Lanes envelopes;
-    Lanes values;  // the logarithms, then the exponents, then the gains
+    static_assert(4 % F::kWidth == 0, "whole groups of lanes");
+    using Quad = std::array<float, 4>;
+    Quad envelopes;
+    Quad values;  // the logarithms, then the exponents, then the gains
 
     void takeLogarithms() {
         // A silent lane takes the logarithm of 1 instead, and leaves it unused.
-        values = math::log10f(audible() ? envelopes : Lanes{} + 1.0f);
+        Quad arguments;
+        for (int i = 0; i < 4; i += F::kWidth) {
+            const typename F::Vec envelope = F::load(&envelopes[i]);
+            F::store(&arguments[i], F::select(audible(envelope), envelope, F::splat(1.0f)));
+        }
+        values = math::log10f<D>(arguments);
     }
     void takeExponents(float thresholdDb) {
-        const Lanes level = audible() ? 20.0f * values : Lanes{} + de_ess_gain::kSilentDb;
-        values = de_ess_gain::cutExponent(level, thresholdDb);
+        for (int i = 0; i < 4; i += F::kWidth) {
+            const typename F::Vec decibels = F::mul(F::splat(20.0f), F::load(&values[i]));
+            const typename F::Vec level =
+                F::select(audible(F::load(&envelopes[i])), decibels, F::splat(de_ess_gain::kSilentDb));
+            F::store(&values[i], de_ess_gain::cutExponent<F>(level, thresholdDb));
+        }
     }
-    void takeGains() { values = math::exp10f(values); }
+    void takeGains() { values = math::exp10f<D>(values); }
 
 private:
-    math::MaskLanes4 audible() const { return envelopes > de_ess_gain::kSilentLevel; }
+    static typename F::Mask audible(typename F::Vec envelope) {
+        return F::greater(envelope, F::splat(de_ess_gain::kSilentLevel));
+    }
 };

@@ -57,7 +57,7 @@ float DeEsser::thresholdDb(float amount) { return std::fma(amount, -3.5f, -6.0f)
 float DeEsser::targetGain(float envelope, float thresholdDb) {
     using namespace de_ess_gain;
     const float level = audible(envelope) ? 20.0f * math::log10f(envelope) : kSilentDb;
-    return math::exp10f(cutExponent(level, thresholdDb));
+    return math::exp10f(cutExponent<ScalarLanes<StdFma>>(level, thresholdDb));
 }
 
 void DeEsser::process(float amount, float threshold, float xL, float xR, float& yL, float& yR) {

@@ -48,16 +48,19 @@ struct DeEsser {
     static float thresholdDb(float amount);
     // Gain for an envelope level against a threshold (the target the glide heads for).
     static float targetGain(float envelope, float thresholdDb);
-    // The same for four envelopes at once (the math in four lanes).
+    // The same for four envelopes at once, in the float lane set F and the double lane set D
+    // (DeEssTargetQuad).
+    template <class F, class D>
     static void targetGains(const float (&envelopes)[4], float thresholdDb, float (&gains)[4]) {
-        DeEssTargetQuad quad{{envelopes[0], envelopes[1], envelopes[2], envelopes[3]}, {}};
+        DeEssTargetQuad<F, D> quad{{envelopes[0], envelopes[1], envelopes[2], envelopes[3]}, {}};
         quad.takeLogarithms();
         quad.takeExponents(thresholdDb);
         quad.takeGains();
         for (int l = 0; l < 4; ++l) gains[l] = quad.values[l];
     }
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
-    // The active detector over a block with the pair set P (stereo_pair.h): x in, each sample's
+    // The active detector over a block with the pair set P (stereo_pair.h), its gain targets in
+    // the lane sets F and D (DeEssTargetQuad): x in, each sample's
     // output handed on in order to sink(i, y). The split and envelope run kBlockLead samples
     // ahead of the gain glide and the sink, in the same loop, so that the serial recursions of
     // both overlap, and on into the next block's input where the caller has it (lookahead
@@ -65,7 +68,7 @@ struct DeEsser {
     // sample, the channels interleaved) and gains (1 float) are working space for n + kBlockLead
     // samples, kept from one block to the next. Every value is computed as a step computes it.
     static constexpr int32_t kBlockLead = 64;
-    template <class P, class Sink>
+    template <class P, class F, class D, class Sink>
     void block(float thresholdDb, const float* xL, const float* xR, float* low, float* high, float* gains,
                int32_t n, int32_t lookahead, Sink& sink);
     // Moves the gain-target cycle on by samples that were skipped rather than processed.
@@ -165,7 +168,7 @@ struct DeEsserRun {
     }
 };
 
-template <class P, class Sink>
+template <class P, class F, class D, class Sink>
 void DeEsser::block(float threshold, const float* xL, const float* xR, float* low, float* high,
                     float* gains, int32_t n, int32_t lookahead, Sink& sinkState) {
     Sink sink = sinkState;  // a local copy keeps the sink's states in registers
@@ -197,7 +200,7 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         int32_t i = firstTargetFrom(begin);
         for (; i + 3 * kCycle < end; i += 4 * kCycle) {
             float quad[4];
-            targetGains({gains[i], gains[i + kCycle], gains[i + 2 * kCycle], gains[i + 3 * kCycle]}, threshold, quad);
+            targetGains<F, D>({gains[i], gains[i + kCycle], gains[i + 2 * kCycle], gains[i + 3 * kCycle]}, threshold, quad);
             for (int l = 0; l < 4; ++l) gains[i + l * kCycle] = quad[l];
         }
         for (; i < end; i += kCycle) gains[i] = targetGain(gains[i], threshold);
@@ -243,7 +246,7 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         // each step after its sample rather than tested in every one.
         if (owedEnd - owedBegin == kSegment && end - done > kGainsAt) {
             const int32_t target = firstTargetFrom(owedBegin);
-            DeEssTargetQuad quad{{gains[target], gains[target + kCycle], gains[target + 2 * kCycle],
+            DeEssTargetQuad<F, D> quad{{gains[target], gains[target + kCycle], gains[target + 2 * kCycle],
                                   gains[target + 3 * kCycle]},
                                  {}};
             samples(0, kLogarithmsAt + 1);

@@ -1,9 +1,10 @@
 // Velvetron's signal chain in block-staged form, written once for every kernel set: a kernel K
 // names the fused multiply-add of the serial stages (K::Fma), the float lane set of the stages
 // that are independent across time (K::Lanes: the FIRs, the Beast saturator and the output mix),
-// the double lane set of the Beauty curve (K::DoubleLanes: one sample per lane set where the
-// processor has no double lanes worth using), and K::Pair, the pair set (stereo_pair.h) the
-// serial filters run the two channels in. Each kernel set (velvetron_kernel_*.h) instantiates it with
+// float lanes four wide, or one wide where K::Lanes is (K::FourLanes: the de-esser's four gain
+// targets), the double lane set of the Beauty curve and those targets' logarithms and powers
+// (K::DoubleLanes: one sample per lane set where the processor has no double lanes worth using),
+// and K::Pair, the pair set (stereo_pair.h) the serial filters run the two channels in. Each kernel set (velvetron_kernel_*.h) instantiates it with
 // its own K, compiled for its processor: the stereo chain in velvetron_kernel_*.cpp, the mono one
 // in velvetron_kernel_*_mono.cpp.
 //
@@ -172,8 +173,9 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             if (controls.deessAmount > DeEsser::kActiveAbove) {
                 // Glow and Flair follow the de-esser sample by sample, some samples behind its
                 // detector (see DeEsser::block).
-                deEsser.block<P>(DeEsser::thresholdDb(controls.deessAmount), inL, inR, scratch.deEssLow.data(),
-                                 scratch.deEssHigh.data(), scratch.deEssGains.data(), n, lookahead, sink);
+                deEsser.block<P, typename K::FourLanes, typename K::DoubleLanes>(
+                    DeEsser::thresholdDb(controls.deessAmount), inL, inR, scratch.deEssLow.data(),
+                    scratch.deEssHigh.data(), scratch.deEssGains.data(), n, lookahead, sink);
             } else {
                 // The de-esser only splits and sums back: one pass, so that the recursions overlap.
                 DeEsserRun<P> deEss(deEsser);

@@ -12,6 +12,7 @@
 
 #include "effect/velvetron_chain.h"
 #include "math/lanes_avx2.h"
+#include "math/lanes_sse2.h"
 
 #if !defined(__AVX2__) || !defined(__FMA__)
 #error "the AVX2 kernel set must be compiled with -mavx2 -mfma"
@@ -28,6 +29,7 @@ struct Fma {
 struct Kernel {
     using Fma = avx2_kernel::Fma;
     using Lanes = avx2::Lanes<Fma>;
+    using FourLanes = sse2::Lanes<Fma>;  // SSE's four lanes, in AVX's encoding here
     using DoubleLanes = avx2::DoubleLanes;
     using Pair = avx2::Pair;
 };

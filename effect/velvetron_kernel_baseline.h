@@ -24,6 +24,7 @@ struct Fma : SoftwareFma {};
 struct Kernel {
     using Fma = baseline_kernel::Fma;
     using Lanes = sse2::Lanes<Fma>;
+    using FourLanes = Lanes;
     using DoubleLanes = sse2::DoubleLanes;
     using Pair = sse2::Pair;
 };
@@ -32,6 +33,7 @@ struct Fma : StdFma {};  // an instruction on every ARM build
 struct Kernel {
     using Fma = baseline_kernel::Fma;
     using Lanes = ScalarLanes<Fma>;
+    using FourLanes = Lanes;
     using DoubleLanes = ScalarDoubleLanes<Fma>;
     using Pair = ScalarPair<Fma>;
 };

@@ -26,6 +26,7 @@ struct Fma {
 struct Kernel {
     using Fma = neon_kernel::Fma;
     using Lanes = neon::Lanes<Fma>;
+    using FourLanes = Lanes;
     using DoubleLanes = neon::DoubleLanes;
     using Pair = neon::Pair;
 };
@@ -33,6 +34,7 @@ struct Kernel {
 struct Kernel {  // double precision stays scalar on 32-bit ARM
     using Fma = neon_kernel::Fma;
     using Lanes = neon::Lanes<Fma>;
+    using FourLanes = Lanes;
     using DoubleLanes = ScalarDoubleLanes<Fma>;
     using Pair = ScalarPair<Fma>;
 };

@@ -3,11 +3,13 @@
 // 2 atanh(s) = 2s (1 + s^2/3 + s^4/5 + ...), |s| <= 0.1716.
 // ln 2 is split in three: ln2Hi has 32 significant bits, so k ln2Hi is exact for |k| < 2^21.
 #include "math/exp_log_kernels.h"
-#include "math/exp_log_lanes.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
+
+#include "math/exp_log_lanes.h"
+#include "math/lanes_scalar.h"
 
 namespace math::kernels {
 namespace {
@@ -16,6 +18,31 @@ using dd::Double2;
 using namespace shared;
 
 constexpr double ln2Lo = 0x1.cc01f97b57a08p-87;
+
+// One double as a lane set: logApprox computes what each lane of the lane functions computes.
+using OneDouble = ScalarDoubleLanes<StdFma>;
+
+// e^r for |r| <= ln 2 / 2 by its Taylor series to r^13, in Estrin's scheme as the polynomials of
+// exp_log_lanes.h.
+double expOfReduced(double r) {
+    const auto c = [](int n) { return inverseFactorials[n]; };
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    const double p01 = c(0) + c(1) * r;
+    const double p23 = c(2) + c(3) * r;
+    const double p45 = c(4) + c(5) * r;
+    const double p67 = c(6) + c(7) * r;
+    const double p89 = c(8) + c(9) * r;
+    const double p1011 = c(10) + c(11) * r;
+    const double p1213 = c(12) + c(13) * r;
+    const double p0to3 = p01 + p23 * r2;
+    const double p4to7 = p45 + p67 * r2;
+    const double p8to11 = p89 + p1011 * r2;
+    const double p0to7 = p0to3 + p4to7 * r4;
+    const double p8to13 = p8to11 + p1213 * r4;
+    return p0to7 + p8to13 * r8;
+}
 
 // 1/n as a double-double.
 Double2 reciprocal(double n) {
@@ -68,7 +95,7 @@ double expApprox(double x) {
 
 double logApprox(double x) {
     const auto [m, e] = decompose(x);
-    return logOfDecomposed(m, static_cast<double>(e));
+    return logOfDecomposed<OneDouble>(m, static_cast<double>(e));
 }
 
 Double2 expAccurate(Double2 x) {

@@ -16,9 +16,7 @@ double expApprox(double x);
 
 // The relative error bound of expApprox(t) for a t that carries an error of fastBound relative
 // to itself (a product with a logarithm): the exponent's error adds |t| times that.
-// For one double or for lanes of them.
-template <class T>
-inline T exponentialBound(T t) {
+inline double exponentialBound(double t) {
     return ((t < 0.0 ? -t : t) + 1.0) * fastBound;
 }
 

@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "math/lanes_scalar.h"
 
 namespace avx2 {
@@ -30,6 +32,12 @@ struct Lanes {
         const Vec r = _mm256_blendv_ps(otherwise, splat(low), below);
         return _mm256_blendv_ps(r, splat(high), above);
     }
+    // Comparisons as in C++ (false where a lane is not a number), and a choice by their lanes.
+    using Mask = __m256;
+    static Mask greater(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static Mask less(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static Mask lessEqual(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+    static Vec select(Mask m, Vec a, Vec b) { return _mm256_blendv_ps(b, a, m); }
 };
 
 // Four double lanes (the Beauty curve, beauty_engine.h), the fused multiply-add one instruction.
@@ -59,7 +67,9 @@ struct DoubleLanes {
     static Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
     static Mask magnitudeGreater(Vec a, Vec b) { return greater(abs(a), abs(b)); }
     static Mask greaterEqual(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static Mask less(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     static Mask lessEqual(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+    static Mask equal(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
     static Vec select(Mask m, Vec a, Vec b) { return _mm256_blendv_pd(b, a, m); }
     static Mask bothOf(Mask a, Mask b) { return _mm256_and_pd(a, b); }
     static bool all(Mask m) { return _mm256_movemask_pd(m) == 0xF; }
@@ -83,6 +93,28 @@ struct DoubleLanes {
         // previous 2, previous 3, current 0, current 1; then the odd lanes of that and the even of current
         const Vec straddle = _mm256_permute2f128_pd(previous, current, 0x21);
         return _mm256_shuffle_pd(straddle, current, 0b0101);
+    }
+
+    // Four floats in and out: each widened exactly, each rounded to nearest (and held as a double).
+    static Vec widenLoad(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    static void narrowStore(float* p, Vec v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
+    static Vec roundedToFloat(Vec v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+
+    // A lane's bits as a 64-bit integer, and integer arithmetic on them.
+    using Bits = __m256i;
+    static Bits bitsOf(Vec x) { return _mm256_castpd_si256(x); }
+    static Vec fromBits(Bits b) { return _mm256_castsi256_pd(b); }
+    static Bits splatBits(uint64_t b) { return _mm256_set1_epi64x(static_cast<int64_t>(b)); }
+    static Bits addBits(Bits a, Bits b) { return _mm256_add_epi64(a, b); }
+    static Bits subBits(Bits a, Bits b) { return _mm256_sub_epi64(a, b); }
+    static Bits andBits(Bits a, Bits b) { return _mm256_and_si256(a, b); }
+    static Bits orBits(Bits a, Bits b) { return _mm256_or_si256(a, b); }
+    // Logical shifts by a count below 64.
+    static Bits shiftBitsLeft(Bits a, int count) { return _mm256_slli_epi64(a, count); }
+    static Bits shiftBitsRight(Bits a, int count) { return _mm256_srli_epi64(a, count); }
+    // table[j] per lane, for an index below the table's length held as bits.
+    static Vec gatherByBits(const double* table, Bits j) {
+        return _mm256_i64gather_pd(table, j, 8);
     }
 };
 

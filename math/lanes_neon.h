@@ -43,6 +43,12 @@ struct Lanes {
         const Vec r = vbslq_f32(below, splat(low), otherwise);
         return vbslq_f32(above, splat(high), r);
     }
+    // Comparisons as in C++ (false where a lane is not a number), and a choice by their lanes.
+    using Mask = uint32x4_t;
+    static Mask greater(Vec a, Vec b) { return vcgtq_f32(a, b); }
+    static Mask less(Vec a, Vec b) { return vcltq_f32(a, b); }
+    static Mask lessEqual(Vec a, Vec b) { return vcleq_f32(a, b); }
+    static Vec select(Mask m, Vec a, Vec b) { return vbslq_f32(m, a, b); }
 };
 
 #if defined(__aarch64__)
@@ -72,7 +78,9 @@ struct DoubleLanes {
     static Mask greater(Vec a, Vec b) { return vcgtq_f64(a, b); }
     static Mask magnitudeGreater(Vec a, Vec b) { return vcagtq_f64(a, b); }
     static Mask greaterEqual(Vec a, Vec b) { return vcgeq_f64(a, b); }
+    static Mask less(Vec a, Vec b) { return vcltq_f64(a, b); }
     static Mask lessEqual(Vec a, Vec b) { return vcleq_f64(a, b); }
+    static Mask equal(Vec a, Vec b) { return vceqq_f64(a, b); }
     static Vec select(Mask m, Vec a, Vec b) { return vbslq_f64(m, a, b); }
     // A mask's lanes are all ones or zero: the lowest or highest of its words tells.
     static Mask bothOf(Mask a, Mask b) { return vandq_u64(a, b); }
@@ -97,6 +105,28 @@ struct DoubleLanes {
     }
     // The last lane of previous, then current's lanes but its last.
     static Vec shiftInLast(Vec previous, Vec current) { return vextq_f64(previous, current, 1); }
+
+    // Two floats in and out: each widened exactly, each rounded to nearest (and held as a double).
+    static Vec widenLoad(const float* p) { return vcvt_f64_f32(vld1_f32(p)); }
+    static void narrowStore(float* p, Vec v) { vst1_f32(p, vcvt_f32_f64(v)); }
+    static Vec roundedToFloat(Vec v) { return vcvt_f64_f32(vcvt_f32_f64(v)); }
+
+    // A lane's bits as a 64-bit integer, and integer arithmetic on them.
+    using Bits = uint64x2_t;
+    static Bits bitsOf(Vec x) { return vreinterpretq_u64_f64(x); }
+    static Vec fromBits(Bits b) { return vreinterpretq_f64_u64(b); }
+    static Bits splatBits(uint64_t b) { return vdupq_n_u64(b); }
+    static Bits addBits(Bits a, Bits b) { return vaddq_u64(a, b); }
+    static Bits subBits(Bits a, Bits b) { return vsubq_u64(a, b); }
+    static Bits andBits(Bits a, Bits b) { return vandq_u64(a, b); }
+    static Bits orBits(Bits a, Bits b) { return vorrq_u64(a, b); }
+    // Logical shifts by a count below 64.
+    static Bits shiftBitsLeft(Bits a, int count) { return vshlq_u64(a, vdupq_n_s64(count)); }
+    static Bits shiftBitsRight(Bits a, int count) { return vshlq_u64(a, vdupq_n_s64(-count)); }
+    // table[j] per lane, for an index below the table's length held as bits.
+    static Vec gatherByBits(const double* table, Bits j) {
+        return vcombine_f64(vld1_f64(table + vgetq_lane_u64(j, 0)), vld1_f64(table + vgetq_lane_u64(j, 1)));
+    }
 };
 
 // The two channels of the serial filters side by side (stereo_pair.h): two float lanes and two

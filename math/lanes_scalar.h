@@ -1,16 +1,20 @@
-// The arithmetic a chain kernel is built from, so each stage is written once and every kernel
-// set does exactly the same operations per sample:
+// The lane sets: the arithmetic the chain kernels and the lane maths (exp_log_lanes.h,
+// portable_math_lanes.h) are built from, so each stage and each function is written once and
+// every kernel set does exactly the same operations per sample:
 //   StdFma       std::fma: one instruction where the kernel is compiled for it (ARM, the AVX2
 //                kernel), the C library's otherwise.
 //   SoftwareFma  our exact fused multiply-add from plain double arithmetic, for x86-64 without FMA.
 //   ScalarLanes  one float per lane with the given fused multiply-add; the vector lane sets
-//                (lanes_sse2.h, lanes_avx2.h, lanes_neon.h) offer the same operations over
-//                several floats.
-//   ScalarDoubleLanes  one double per lane, likewise, for the stages that run in double.
+//                (lanes_sse2.h, lanes_avx2.h, lanes_neon.h, each in a namespace of its own) offer
+//                the same operations over several floats.
+//   ScalarDoubleLanes  one double per lane, likewise, for the stages and functions that run in
+//                double; the lane set of a processor without double lanes.
 // A lane set's operations are the scalar ones per lane: same rounding, fused exactly where the
-// scalar code fuses.
+// scalar code fuses. Arithmetic only: loads, stores, lane arithmetic, exact fused multiply-adds,
+// comparisons, the bits of a double lane as a 64-bit integer, and gathers.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -44,6 +48,12 @@ struct ScalarLanes {
     static Vec clampSelect(Vec a, float limit, float high, float low, Vec otherwise) {
         return a > limit ? high : (a < -limit ? low : otherwise);
     }
+    // Comparisons as in C++ (false where a lane is not a number), and a choice by their lanes.
+    using Mask = bool;
+    static Mask greater(Vec a, Vec b) { return a > b; }
+    static Mask less(Vec a, Vec b) { return a < b; }
+    static Mask lessEqual(Vec a, Vec b) { return a <= b; }
+    static Vec select(Mask m, Vec a, Vec b) { return m ? a : b; }
 };
 
 template <class Fma>
@@ -70,7 +80,9 @@ struct ScalarDoubleLanes {
     static Mask greater(Vec a, Vec b) { return a > b; }
     static Mask magnitudeGreater(Vec a, Vec b) { return std::fabs(a) > std::fabs(b); }
     static Mask greaterEqual(Vec a, Vec b) { return a >= b; }
+    static Mask less(Vec a, Vec b) { return a < b; }
     static Mask lessEqual(Vec a, Vec b) { return a <= b; }
+    static Mask equal(Vec a, Vec b) { return a == b; }
     static Vec select(Mask m, Vec a, Vec b) { return m ? a : b; }
     static Mask bothOf(Mask a, Mask b) { return a && b; }
     static bool all(Mask m) { return m; }
@@ -90,4 +102,24 @@ struct ScalarDoubleLanes {
     }
     // The last lane of previous, then current's lanes but its last: with one lane, previous.
     static Vec shiftInLast(Vec previous, Vec) { return previous; }
+
+    // Floats in and out: each widened exactly, each rounded to nearest (and held as a double).
+    static Vec widenLoad(const float* p) { return *p; }
+    static void narrowStore(float* p, Vec v) { *p = static_cast<float>(v); }
+    static Vec roundedToFloat(Vec v) { return static_cast<float>(v); }
+
+    // A lane's bits as a 64-bit integer, and integer arithmetic on them.
+    using Bits = uint64_t;
+    static Bits bitsOf(Vec x) { return std::bit_cast<uint64_t>(x); }
+    static Vec fromBits(Bits b) { return std::bit_cast<double>(b); }
+    static Bits splatBits(uint64_t b) { return b; }
+    static Bits addBits(Bits a, Bits b) { return a + b; }
+    static Bits subBits(Bits a, Bits b) { return a - b; }
+    static Bits andBits(Bits a, Bits b) { return a & b; }
+    static Bits orBits(Bits a, Bits b) { return a | b; }
+    // Logical shifts by a count below 64.
+    static Bits shiftBitsLeft(Bits a, int count) { return a << count; }
+    static Bits shiftBitsRight(Bits a, int count) { return a >> count; }
+    // table[j] per lane, for an index below the table's length held as bits.
+    static Vec gatherByBits(const double* table, Bits j) { return table[j]; }
 };

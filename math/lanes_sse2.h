@@ -114,6 +114,12 @@ struct Lanes {
         const Vec r = _mm_or_ps(_mm_and_ps(below, splat(low)), _mm_andnot_ps(below, otherwise));
         return _mm_or_ps(_mm_and_ps(above, splat(high)), _mm_andnot_ps(above, r));
     }
+    // Comparisons as in C++ (false where a lane is not a number), and a choice by their lanes.
+    using Mask = __m128;
+    static Mask greater(Vec a, Vec b) { return _mm_cmpgt_ps(a, b); }
+    static Mask less(Vec a, Vec b) { return _mm_cmplt_ps(a, b); }
+    static Mask lessEqual(Vec a, Vec b) { return _mm_cmple_ps(a, b); }
+    static Vec select(Mask m, Vec a, Vec b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
 };
 
 // Two double lanes without FMA: the Beauty curve (beauty_engine.h) two samples at a time, and
@@ -145,7 +151,9 @@ struct DoubleLanes {
     static Mask greater(Vec a, Vec b) { return _mm_cmpgt_pd(a, b); }
     static Mask magnitudeGreater(Vec a, Vec b) { return greater(abs(a), abs(b)); }
     static Mask greaterEqual(Vec a, Vec b) { return _mm_cmpge_pd(a, b); }
+    static Mask less(Vec a, Vec b) { return _mm_cmplt_pd(a, b); }
     static Mask lessEqual(Vec a, Vec b) { return _mm_cmple_pd(a, b); }
+    static Mask equal(Vec a, Vec b) { return _mm_cmpeq_pd(a, b); }
     static Vec select(Mask m, Vec a, Vec b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
     static Mask bothOf(Mask a, Mask b) { return _mm_and_pd(a, b); }
     static bool all(Mask m) { return _mm_movemask_pd(m) == 0x3; }
@@ -265,6 +273,36 @@ struct DoubleLanes {
     }
     // The last lane of previous, then current's lanes but its last.
     static Vec shiftInLast(Vec previous, Vec current) { return _mm_shuffle_pd(previous, current, 0b01); }
+
+    // Two floats in and out (through __m128i, which may alias them): each widened exactly, each
+    // rounded to nearest (and held as a double).
+    static Vec widenLoad(const float* p) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    }
+    static void narrowStore(float* p, Vec v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(v)));
+    }
+    static Vec roundedToFloat(Vec v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+    // A lane's bits as a 64-bit integer, and integer arithmetic on them.
+    using Bits = __m128i;
+    static Bits bitsOf(Vec x) { return _mm_castpd_si128(x); }
+    static Vec fromBits(Bits b) { return _mm_castsi128_pd(b); }
+    static Bits splatBits(uint64_t b) { return _mm_set1_epi64x(static_cast<int64_t>(b)); }
+    static Bits addBits(Bits a, Bits b) { return _mm_add_epi64(a, b); }
+    static Bits subBits(Bits a, Bits b) { return _mm_sub_epi64(a, b); }
+    static Bits andBits(Bits a, Bits b) { return _mm_and_si128(a, b); }
+    static Bits orBits(Bits a, Bits b) { return _mm_or_si128(a, b); }
+    // Logical shifts by a count below 64.
+    static Bits shiftBitsLeft(Bits a, int count) { return _mm_slli_epi64(a, count); }
+    static Bits shiftBitsRight(Bits a, int count) { return _mm_srli_epi64(a, count); }
+    // table[j] per lane, for an index below the table's length held as bits.
+    static Vec gatherByBits(const double* table, Bits j) {
+        const int64_t low = _mm_cvtsi128_si64(j);
+        const int64_t high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(j, j));
+        return _mm_loadh_pd(_mm_load_sd(table + low), table + high);
+    }
+
     // A lane's index, which the gathers need not negative.
     template <int kLane>
     static uint32_t lane(Index j) {

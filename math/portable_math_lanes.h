@@ -1,127 +1,83 @@
-// log10f and exp10f of two or four arguments at once, each result the bits of the single
-// function: the fast paths' double steps run in lanes (exp_log_lanes.h), and a lane they cannot
-// decide, or an argument off the fast path, goes to the single function. Inline, so that a
-// caller's loop runs them without a call.
+// log10f and exp10f of several floats at once, each result the bits of the single function: the
+// fast paths' double steps run in the lanes of a double lane set D that the caller names
+// (exp_log_lanes.h), and a lane they cannot decide, or an argument off the fast path, goes to the
+// single function. Inline, so that a caller's loop runs them without a call.
 #pragma once
 
-#include <cstdint>
+#include <array>
+#include <cstddef>
 #include <limits>
-#include <type_traits>
 
 #include "math/exp_log_kernels.h"
 #include "math/exp_log_lanes.h"
-#include "math/float_rounding.h"
 #include "math/portable_math.h"
 
 namespace math {
 
-// Two and four floats side by side, and the all-ones or zero lanes of their comparisons.
-using FloatLanes2 = float __attribute__((vector_size(8)));
-using MaskLanes2 = int32_t __attribute__((vector_size(8)));
-using FloatLanes4 = float __attribute__((vector_size(16)));
-using MaskLanes4 = int32_t __attribute__((vector_size(16)));
-
 namespace lanes_detail {
 
-template <class F>
-constexpr int kCount = static_cast<int>(sizeof(F) / sizeof(float));
-
-// The double lanes beside float lanes F.
-template <class F>
-using Wide = std::conditional_t<kCount<F> == 2, kernels::DoubleLanes2, kernels::DoubleLanes4>;
-
-// Four lanes work in four doubles only where they fit one register (AVX); elsewhere as two pairs.
-#if defined(__AVX__)
-inline constexpr bool kFourDoublesWide = true;
-#else
-inline constexpr bool kFourDoublesWide = false;
-#endif
-
-template <class Function>
-FloatLanes4 asTwoPairs(FloatLanes4 x, Function function) {
-    const FloatLanes2 low = function(FloatLanes2{x[0], x[1]});
-    const FloatLanes2 high = function(FloatLanes2{x[2], x[3]});
-    return FloatLanes4{low[0], low[1], high[0], high[1]};
+// roundsUnambiguously (float_rounding.h) in each lane, with the same operations (v is never -0,
+// so its magnitude is what the single function takes): the float below v in y, and where the
+// float above v differs, the single function's result instead.
+template <class D, class Single>
+inline void roundedOrRedone(typename D::Vec v, typename D::Vec bound, const float* x, float* y, Single single) {
+    const typename D::Vec margin = D::mul(D::abs(v), bound);
+    const typename D::Vec below = D::roundedToFloat(D::sub(v, margin));
+    const typename D::Vec above = D::roundedToFloat(D::add(v, margin));
+    D::narrowStore(y, below);
+    if (D::all(D::equal(below, above))) return;
+    float aboveFloats[D::kWidth];
+    D::narrowStore(aboveFloats, above);
+    for (int l = 0; l < D::kWidth; ++l) {
+        if (y[l] != aboveFloats[l]) y[l] = single(x[l]);
+    }
 }
 
-template <class M>
-bool allLanes(M m) {
-    int32_t all = -1;
-    for (int l = 0; l < static_cast<int>(sizeof(M) / sizeof(int32_t)); ++l) all &= m[l];
-    return all != 0;
-}
-
-// roundsUnambiguously in every lane at once, with the same operations: true when every lane
-// decided (its float in result), else which lanes did in decided.
-template <class F, class M>
-bool roundUnambiguously(Wide<F> y, Wide<F> bound, F& result, M& decided) {
-    const Wide<F> margin = (y < 0.0 ? -y : y) * bound;
-    result = __builtin_convertvector(y - margin, F);
-    decided = result == __builtin_convertvector(y + margin, F);
-    return allLanes(decided);
-}
-
-// The fast paths in lanes of F's width.
-template <class F>
-inline F log10fDirect(F x) {
-    using D = Wide<F>;
+// The fast paths for D::kWidth floats.
+template <class D>
+inline void log10fOfLanes(const float* x, float* y) {
+    const auto v = D::widenLoad(x);
     // A positive finite argument is the one the logarithm's fast path takes.
-    const auto ordinary = (x > 0.0f) & (x < std::numeric_limits<float>::infinity());
-    F y;
-    if (!allLanes(ordinary)) {
-        for (int l = 0; l < kCount<F>; ++l) y[l] = log10f(x[l]);
-        return y;
+    if (!D::all(D::greater(v, D::splat(0.0))) || !D::all(D::less(v, D::splat(std::numeric_limits<double>::infinity())))) {
+        for (int l = 0; l < D::kWidth; ++l) y[l] = log10f(x[l]);
+        return;
     }
-    const D v = kernels::logApprox(__builtin_convertvector(x, D)) * kernels::inverseLn10Hi;
-    std::remove_const_t<decltype(ordinary)> decided;
-    if (roundUnambiguously(v, kernels::shared::splat<D>(kernels::fastBound), y, decided)) return y;
-    for (int l = 0; l < kCount<F>; ++l) {
-        if (!decided[l]) y[l] = log10f(x[l]);
-    }
-    return y;
+    roundedOrRedone<D>(D::mul(kernels::logApprox<D>(v), D::splat(kernels::inverseLn10Hi)),
+                       D::splat(kernels::fastBound), x, y, [](float a) { return log10f(a); });
 }
 
-template <class F>
-inline F exp10fDirect(F x) {
-    using D = Wide<F>;
-    const auto fast = (x < kernels::kExp10SafeExponent) & (x > -kernels::kExp10SafeExponent) & (x != 0.0f);  // onExp10FastPath
-    F y;
-    if (!allLanes(fast)) {
-        for (int l = 0; l < kCount<F>; ++l) y[l] = exp10f(x[l]);
-        return y;
+template <class D>
+inline void exp10fOfLanes(const float* x, float* y) {
+    const auto v = D::widenLoad(x);
+    // onExp10FastPath: 0 < |x| < kExp10SafeExponent.
+    const auto magnitude = D::abs(v);
+    if (!D::all(D::less(magnitude, D::splat(kernels::kExp10SafeExponent))) ||
+        !D::all(D::greater(magnitude, D::splat(0.0)))) {
+        for (int l = 0; l < D::kWidth; ++l) y[l] = exp10f(x[l]);
+        return;
     }
-    const D t = __builtin_convertvector(x, D) * kernels::logApproxOfTen;
-    std::remove_const_t<decltype(fast)> decided;
-    if (roundUnambiguously(kernels::expByTable(t), kernels::exponentialBound(t), y, decided)) return y;
-    for (int l = 0; l < kCount<F>; ++l) {
-        if (!decided[l]) y[l] = exp10f(x[l]);
-    }
-    return y;
+    const auto t = D::mul(v, D::splat(kernels::logApproxOfTen));
+    const auto bound = D::mul(D::add(D::abs(t), D::splat(1.0)), D::splat(kernels::fastBound));  // exponentialBound
+    roundedOrRedone<D>(kernels::expByTable<D>(t), bound, x, y, [](float a) { return exp10f(a); });
 }
 
 }  // namespace lanes_detail
 
-// F is FloatLanes2 or FloatLanes4.
-template <class F>
-    requires(!std::is_arithmetic_v<F>)
-inline F log10f(F x) {
-    using namespace lanes_detail;
-    if constexpr (kCount<F> == 4 && !kFourDoublesWide) {
-        return asTwoPairs(x, [](FloatLanes2 pair) { return log10fDirect(pair); });
-    } else {
-        return log10fDirect(x);
-    }
+// log10f(x[l]) and exp10f(x[l]) for every float of x, D::kWidth of them at a time.
+template <class D, std::size_t kCount>
+inline std::array<float, kCount> log10f(const std::array<float, kCount>& x) {
+    static_assert(kCount % D::kWidth == 0, "whole groups of lanes");
+    std::array<float, kCount> y;
+    for (std::size_t i = 0; i < kCount; i += D::kWidth) lanes_detail::log10fOfLanes<D>(&x[i], &y[i]);
+    return y;
 }
 
-template <class F>
-    requires(!std::is_arithmetic_v<F>)
-inline F exp10f(F x) {
-    using namespace lanes_detail;
-    if constexpr (kCount<F> == 4 && !kFourDoublesWide) {
-        return asTwoPairs(x, [](FloatLanes2 pair) { return exp10fDirect(pair); });
-    } else {
-        return exp10fDirect(x);
-    }
+template <class D, std::size_t kCount>
+inline std::array<float, kCount> exp10f(const std::array<float, kCount>& x) {
+    static_assert(kCount % D::kWidth == 0, "whole groups of lanes");
+    std::array<float, kCount> y;
+    for (std::size_t i = 0; i < kCount; i += D::kWidth) lanes_detail::exp10fOfLanes<D>(&x[i], &y[i]);
+    return y;
 }
 
 }  // namespace math

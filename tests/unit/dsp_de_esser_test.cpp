@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect/de_esser.h"
+#include "lane_sets.h"
 
 namespace {
 
@@ -82,25 +83,28 @@ TEST(DeEsser, CutCurve) {
     EXPECT_EQ(DeEsser::targetGain(0.0f, threshold), 1.0f);
 }
 
-// Four gain targets at once are each the single target, silent and non-finite envelopes included.
+// Four gain targets at once are each the single target, silent and non-finite envelopes included,
+// in every pair of lane sets.
 TEST(DeEsser, TargetQuadsAreSingleTargets) {
     const float threshold = DeEsser::thresholdDb(4.0f);
     const float envelopes[] = {0.0f,  1e-7f, 1e-6f, 1.1e-6f, 0.01f, 0.05f, 0.0999f, 0.1f, 0.3f,
                                0.5f,  1.0f,  1.7f,  8.0f,    1e30f, std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN()};
-    for (const float a : envelopes) {
-        for (const float b : envelopes) {
-            float gains[4];
-            DeEsser::targetGains({a, b, b, a}, threshold, gains);
-            const float expectedA = DeEsser::targetGain(a, threshold);
-            const float expectedB = DeEsser::targetGain(b, threshold);
-            for (int l = 0; l < 4; ++l) {
-                const bool isA = l == 0 || l == 3;
-                EXPECT_EQ(std::bit_cast<uint32_t>(gains[l]), std::bit_cast<uint32_t>(isA ? expectedA : expectedB))
-                    << (isA ? a : b) << " beside " << (isA ? b : a) << ", lane " << l;
+    forEachLaneSetPair([&]<class F, class D>(const char* laneSets) {
+        for (const float a : envelopes) {
+            for (const float b : envelopes) {
+                float gains[4];
+                DeEsser::targetGains<F, D>({a, b, b, a}, threshold, gains);
+                const float expectedA = DeEsser::targetGain(a, threshold);
+                const float expectedB = DeEsser::targetGain(b, threshold);
+                for (int l = 0; l < 4; ++l) {
+                    const bool isA = l == 0 || l == 3;
+                    EXPECT_EQ(std::bit_cast<uint32_t>(gains[l]), std::bit_cast<uint32_t>(isA ? expectedA : expectedB))
+                        << (isA ? a : b) << " beside " << (isA ? b : a) << ", lane " << l << ", " << laneSets;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(DeEsser, GainReachedForSteadyHighBand) {

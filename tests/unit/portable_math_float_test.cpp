@@ -2,6 +2,7 @@
 // the same bits on every build (the sweep hashes are the same on x86-64, 64-bit and 32-bit ARM)
 // and with flush-to-zero on, as in the audio block.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <cctype>
@@ -12,17 +13,24 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/chain_kernel_set.h"
 #include "framework/fp_mode.h"
+#include "lane_sets.h"
 #include "math/exp_log_kernels.h"
+#include "math/exp_log_lanes.h"
 #include "math/float_rounding.h"
 #include "math/portable_math.h"
 #include "math/portable_math_lanes.h"
+#include "portable_math_lanes_avx2.h"
 #include "portable_math_reference.h"
 
 namespace {
 
 using namespace portable_math_test;
 namespace math = math;
+
+// One double as a lane set, for the lane functions' error bounds.
+using OneDouble = ScalarDoubleLanes<StdFma>;
 
 // Every float from `first` up to `last`, taking every `stride`-th bit pattern (positive floats).
 std::vector<float> floatsBetween(float first, float last, std::int32_t stride) {
@@ -185,9 +193,8 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
     for (const float x : evenlySpaced(-103.0f, 0x1p-8f, 49152)) {
         const long double exact = std::exp(static_cast<long double>(x));
         worst = std::max(worst, std::fabs(math::kernels::expApprox(x) / exact - 1));
-        const math::kernels::DoubleLanes2 lanes = math::kernels::expByTable(math::kernels::DoubleLanes2{x, -x});
-        worst = std::max(worst, std::fabs(lanes[0] / exact - 1));
-        worst = std::max(worst, std::fabs(lanes[1] * exact - 1));
+        worst = std::max(worst, std::fabs(math::kernels::expByTable<OneDouble>(x) / exact - 1));
+        worst = std::max(worst, std::fabs(math::kernels::expByTable<OneDouble>(-x) * exact - 1));
     }
     // The table's lanes at arguments of every bit pattern, not only floats (exp10f's y ln 10).
     uint64_t state = 0x9E3779B97F4A7C15u;
@@ -195,9 +202,10 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
         state = state * 6364136223846793005u + 1442695040888963407u;
         const double x = (static_cast<double>(state >> 11) * 0x1p-53 - 0.5) * 160.0;
         const long double exact = std::exp(static_cast<long double>(x));
-        const math::kernels::DoubleLanes2 lanes = math::kernels::expByTable(math::kernels::DoubleLanes2{x, x * 0.25});
-        worst = std::max(worst, std::fabs(lanes[0] / exact - 1));
-        worst = std::max(worst, std::fabs(lanes[1] / std::exp(static_cast<long double>(x * 0.25)) - 1));
+        worst = std::max(worst, std::fabs(math::kernels::expByTable<OneDouble>(x) / exact - 1));
+        const double quarter = x * 0.25;
+        worst = std::max(worst, std::fabs(math::kernels::expByTable<OneDouble>(quarter) /
+                                              std::exp(static_cast<long double>(quarter)) - 1));
     }
     for (const float x : floatsBetween(1e-38f, 1e38f, 80021)) {
         const long double exact = std::log(static_cast<long double>(x));
@@ -208,9 +216,10 @@ TEST(PortableMathFastPath, StaysWithinItsErrorBound) {
     EXPECT_LT(worst, math::kernels::fastBound / 16);
 }
 
-// The two- and four-lane forms give each lane the single function's bits, whatever its
-// neighbours: a lane the fast path cannot decide, or a special value, must not change another.
-TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
+// The lane forms give each lane the single function's bits, whatever its neighbours, in every
+// double lane set of the build: a lane the fast path cannot decide, or a special value, must not
+// change another.
+TEST(PortableMathLanes, EachLaneIsTheSingleFunction) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> logArguments = floatsBetween(0x1p-149f, 3e38f, 300007);
@@ -219,38 +228,46 @@ TEST(PortableMathPairs, EachLaneIsTheSingleFunction) {
     for (size_t i = 0, n = powerArguments.size(); i < n; ++i) powerArguments.push_back(-powerArguments[i]);
     for (const float y : {0.0f, -0.0f, 29.9f, -30.0f, 38.5f, inf, -inf, nan}) powerArguments.push_back(y);
 
-    struct Case {
-        const char* name;
-        const std::vector<float>& arguments;
-        float (*single)(float);
-        math::FloatLanes2 (*pair)(math::FloatLanes2);
-        math::FloatLanes4 (*quad)(math::FloatLanes4);
+    using Quad = std::array<float, 4>;
+    struct LaneSet {
+        std::string name;
+        Quad (*log10f)(const Quad&);
+        Quad (*exp10f)(const Quad&);
     };
-    const Case cases[] = {{"log10f", logArguments, math::log10f, math::log10f<math::FloatLanes2>,
-                           math::log10f<math::FloatLanes4>},
-                          {"exp10f", powerArguments, math::exp10f, math::exp10f<math::FloatLanes2>,
-                           math::exp10f<math::FloatLanes4>}};
-    for (const Case& c : cases) {
-        int32_t mismatches = 0;
-        const size_t n = c.arguments.size();
-        for (size_t i = 0; i < n; ++i) {
-            // Each argument beside a neighbour from elsewhere in the list, on either side.
-            const float a = c.arguments[i];
-            const float b = c.arguments[(i * 7919 + 13) % n];
-            const math::FloatLanes2 y = c.pair(math::FloatLanes2{a, b});
-            const float expected[2] = {c.single(a), c.single(b)};
-            for (int l = 0; l < 2; ++l) {
-                if (std::bit_cast<uint32_t>(y[l]) != std::bit_cast<uint32_t>(expected[l])) ++mismatches;
+    std::vector<LaneSet> laneSets;
+    forEachLaneSetPair([&]<class F, class D>(const char* name) {
+        laneSets.push_back({name, math::log10f<D, 4>, math::exp10f<D, 4>});
+    });
+#if defined(__x86_64__)
+    if (chainKernelAvailable(ChainKernelSet::Avx2Fma)) laneSets.push_back({"AVX2", log10fInAvx2Lanes, exp10fInAvx2Lanes});
+#endif
+    for (const LaneSet& set : laneSets) {
+        struct Case {
+            const char* name;
+            const std::vector<float>& arguments;
+            float (*single)(float);
+            Quad (*lanes)(const Quad&);
+        };
+        const Case cases[] = {{"log10f", logArguments, math::log10f, set.log10f},
+                              {"exp10f", powerArguments, math::exp10f, set.exp10f}};
+        for (const Case& c : cases) {
+            int32_t mismatches = 0;
+            const size_t n = c.arguments.size();
+            for (size_t i = 0; i < n; ++i) {
+                // Each argument beside neighbours from elsewhere in the list, on either side, in the
+                // same pair of lanes and in the other.
+                const float a = c.arguments[i];
+                const float b = c.arguments[(i * 7919 + 13) % n];
+                const float d = c.arguments[(i * 31 + 7) % n];
+                for (const Quad& x : {Quad{a, b, b, a}, Quad{b, a, d, b}}) {
+                    const Quad y = c.lanes(x);
+                    for (int l = 0; l < 4; ++l) {
+                        if (std::bit_cast<uint32_t>(y[l]) != std::bit_cast<uint32_t>(c.single(x[l]))) ++mismatches;
+                    }
+                }
             }
-            // Four lanes: the argument beside three others.
-            const float d = c.arguments[(i * 31 + 7) % n];
-            const math::FloatLanes4 quad = c.quad(math::FloatLanes4{b, a, d, b});
-            const float expectedQuad[4] = {expected[1], expected[0], c.single(d), expected[1]};
-            for (int l = 0; l < 4; ++l) {
-                if (std::bit_cast<uint32_t>(quad[l]) != std::bit_cast<uint32_t>(expectedQuad[l])) ++mismatches;
-            }
+            EXPECT_EQ(mismatches, 0) << c.name << " in " << set.name << " lanes";
         }
-        EXPECT_EQ(mismatches, 0) << c.name;
     }
 }
 
