@@ -1,6 +1,8 @@
-// Eight float lanes in AVX2 registers with FMA: per lane the operations of ScalarLanes
-// (lanes_scalar.h), the fused multiply-add one instruction. Only for a source file compiled
-// with -mavx2 -mfma; ScalarFma is that file's own scalar fused multiply-add for the remainders.
+// Eight float lanes in AVX2 registers with FMA (Lanes): per lane the operations of ScalarLanes
+// (lanes_scalar.h), the fused multiply-add one instruction; four double lanes (DoubleLanes) and
+// the pair set (Pair) likewise. Only for a source file compiled with -mavx2 -mfma (the AVX2
+// kernel's, and a test's); ScalarFma is that file's own scalar fused multiply-add for the
+// remainders.
 #pragma once
 
 #include <immintrin.h>
@@ -40,7 +42,8 @@ struct Lanes {
     static Vec select(Mask m, Vec a, Vec b) { return _mm256_blendv_ps(b, a, m); }
 };
 
-// Four double lanes (the Beauty curve, beauty_engine.h), the fused multiply-add one instruction.
+// Four double lanes (the Beauty curve, effect/beauty_engine.h, and the lane maths,
+// exp_log_lanes.h), the fused multiply-add one instruction.
 struct DoubleLanes {
     static constexpr bool kFmaEmulated = false;
     using Vec = __m256d;
@@ -118,7 +121,7 @@ struct DoubleLanes {
     }
 };
 
-// The two channels of the serial filters side by side (stereo_pair.h): floats in the low two
+// The two channels of the serial filters side by side (effect/stereo_pair.h): floats in the low two
 // lanes of an SSE register (the others zero), doubles in both lanes of one; the fused
 // multiply-add one instruction.
 struct Pair {

@@ -1,7 +1,8 @@
 // Four float lanes in NEON registers: per lane the operations of ScalarLanes
 // (lanes_scalar.h), the fused multiply-add one instruction (vfma, VFPv4 on 32-bit ARM).
 // 32-bit ARM has no vector division; each lane is divided by the scalar unit there. Double lanes
-// (DoubleLanes, Pair) only on aarch64; 32-bit ARM has none.
+// (DoubleLanes, Pair) only on aarch64; 32-bit ARM has none, and its kernels take
+// ScalarDoubleLanes instead.
 #pragma once
 
 #include <arm_neon.h>
@@ -52,7 +53,8 @@ struct Lanes {
 };
 
 #if defined(__aarch64__)
-// Two double lanes (the Beauty curve, beauty_engine.h); gathers read per lane.
+// Two double lanes (the Beauty curve, effect/beauty_engine.h, and the lane maths,
+// exp_log_lanes.h); gathers read per lane.
 struct DoubleLanes {
     static constexpr bool kFmaEmulated = false;
     using Vec = float64x2_t;
@@ -129,7 +131,7 @@ struct DoubleLanes {
     }
 };
 
-// The two channels of the serial filters side by side (stereo_pair.h): two float lanes and two
+// The two channels of the serial filters side by side (effect/stereo_pair.h): two float lanes and two
 // double lanes, the fused multiply-add one instruction.
 struct Pair {
     using Float = float32x2_t;

@@ -3,7 +3,8 @@
 // does it (exact double product, one double sum, converted to float; a sum on a halfway point
 // between floats or below the smallest normal float is rounded to odd first). Arithmetic only:
 // the stages written over lanes use it, and a stage that needs its own loop for these lanes keeps
-// it beside the stage (half_band_interpolator_sse2.h, beauty_step_sse2.h).
+// it beside the stage (effect/half_band_interpolator_sse2.h, effect/beauty_step_sse2.h). Also
+// two double lanes (DoubleLanes) and the pair set (Pair) of processors without FMA.
 #pragma once
 
 #include <emmintrin.h>
@@ -122,11 +123,12 @@ struct Lanes {
     static Vec select(Mask m, Vec a, Vec b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
 };
 
-// Two double lanes without FMA: the Beauty curve (beauty_engine.h) two samples at a time, and
-// Flair's two channels. fmaShort is the exact emulation of exactFma for a first factor of at most
-// 26 significant bits, lane by lane in vector registers (finite arguments of audio size, as the
-// curve has them); fma is exactFma in vector registers, lane by lane through exactFma only where
-// an argument leaves its safe range. Gathers read per lane.
+// Two double lanes without FMA: the Beauty curve (effect/beauty_engine.h) two samples at a time,
+// Flair's two channels, and the lane maths (exp_log_lanes.h). fmaShort is the exact emulation of
+// exactFma for a first factor of at most 26 significant bits, lane by lane in vector registers
+// (finite arguments of audio size, as the curve has them); fma is exactFma in vector registers,
+// lane by lane through exactFma only where an argument leaves its safe range. Gathers read per
+// lane.
 struct DoubleLanes {
     // The fused multiply-add is a long emulation: a stage may keep more samples in flight.
     static constexpr bool kFmaEmulated = true;
@@ -310,7 +312,7 @@ struct DoubleLanes {
     }
 };
 
-// The two channels of the serial filters side by side (stereo_pair.h), for processors without
+// The two channels of the serial filters side by side (effect/stereo_pair.h), for processors without
 // FMA: floats in the low half of an SSE2 register (the upper lanes zero and never read), their
 // fused multiply-add as Lanes does it, both lanes in one double register; doubles in both
 // lanes of one, their fused multiply-add DoubleLanes's, with a coefficient's split made once.

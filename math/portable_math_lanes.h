@@ -61,23 +61,26 @@ inline void exp10fOfLanes(const float* x, float* y) {
     roundedOrRedone<D>(kernels::expByTable<D>(t), bound, x, y, [](float a) { return exp10f(a); });
 }
 
+// group(&x[i], &y[i]) for each group of D::kWidth floats of x.
+template <class D, std::size_t kCount, class Group>
+inline std::array<float, kCount> inGroups(const std::array<float, kCount>& x, Group group) {
+    static_assert(kCount % D::kWidth == 0, "whole groups of lanes");
+    std::array<float, kCount> y;
+    for (std::size_t i = 0; i < kCount; i += D::kWidth) group(&x[i], &y[i]);
+    return y;
+}
+
 }  // namespace lanes_detail
 
 // log10f(x[l]) and exp10f(x[l]) for every float of x, D::kWidth of them at a time.
 template <class D, std::size_t kCount>
 inline std::array<float, kCount> log10f(const std::array<float, kCount>& x) {
-    static_assert(kCount % D::kWidth == 0, "whole groups of lanes");
-    std::array<float, kCount> y;
-    for (std::size_t i = 0; i < kCount; i += D::kWidth) lanes_detail::log10fOfLanes<D>(&x[i], &y[i]);
-    return y;
+    return lanes_detail::inGroups<D>(x, [](const float* group, float* y) { lanes_detail::log10fOfLanes<D>(group, y); });
 }
 
 template <class D, std::size_t kCount>
 inline std::array<float, kCount> exp10f(const std::array<float, kCount>& x) {
-    static_assert(kCount % D::kWidth == 0, "whole groups of lanes");
-    std::array<float, kCount> y;
-    for (std::size_t i = 0; i < kCount; i += D::kWidth) lanes_detail::exp10fOfLanes<D>(&x[i], &y[i]);
-    return y;
+    return lanes_detail::inGroups<D>(x, [](const float* group, float* y) { lanes_detail::exp10fOfLanes<D>(group, y); });
 }
 
 }  // namespace math
