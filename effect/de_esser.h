@@ -59,14 +59,14 @@ struct DeEsser {
         for (int l = 0; l < 4; ++l) gains[l] = quad.values[l];
     }
     void process(float amount, float thresholdDb, float xL, float xR, float& yL, float& yR);
-    // The active detector over a block with the pair set P (stereo_pair.h), its gain targets in
-    // the lane sets F and D (DeEssTargetQuad): x in, each sample's
-    // output handed on in order to sink(i, y). The split and envelope run kBlockLead samples
-    // ahead of the gain glide and the sink, in the same loop, so that the serial recursions of
-    // both overlap, and on into the next block's input where the caller has it (lookahead
-    // samples after n): the next block then starts with them done. low and high (2 floats per
-    // sample, the channels interleaved) and gains (1 float) are working space for n + kBlockLead
-    // samples, kept from one block to the next. Every value is computed as a step computes it.
+    // The active detector over a block with the pair set P (stereo_pair.h), its gain targets in the
+    // lane sets F and D (DeEssTargetQuad): x in, each sample's output handed on in order to
+    // sink(i, y). The split and envelope run kBlockLead samples ahead of the gain glide and the
+    // sink, in the same loop, so that the serial recursions of both overlap, and on into the next
+    // block's input where the caller has it (lookahead samples after n): the next block then
+    // starts with them done. low and high (2 floats per sample, the channels interleaved) and
+    // gains (1 float) are working space for n + kBlockLead samples, kept from one block to the
+    // next. Every value is computed as a step computes it.
     static constexpr int32_t kBlockLead = 64;
     template <class P, class F, class D, class Sink>
     void block(float thresholdDb, const float* xL, const float* xR, float* low, float* high, float* gains,
@@ -200,7 +200,8 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         int32_t i = firstTargetFrom(begin);
         for (; i + 3 * kCycle < end; i += 4 * kCycle) {
             float quad[4];
-            targetGains<F, D>({gains[i], gains[i + kCycle], gains[i + 2 * kCycle], gains[i + 3 * kCycle]}, threshold, quad);
+            targetGains<F, D>({gains[i], gains[i + kCycle], gains[i + 2 * kCycle], gains[i + 3 * kCycle]}, threshold,
+                              quad);
             for (int l = 0; l < 4; ++l) gains[i + l * kCycle] = quad[l];
         }
         for (; i < end; i += kCycle) gains[i] = targetGain(gains[i], threshold);
@@ -247,8 +248,8 @@ void DeEsser::block(float threshold, const float* xL, const float* xR, float* lo
         if (owedEnd - owedBegin == kSegment && end - done > kGainsAt) {
             const int32_t target = firstTargetFrom(owedBegin);
             DeEssTargetQuad<F, D> quad{{gains[target], gains[target + kCycle], gains[target + 2 * kCycle],
-                                  gains[target + 3 * kCycle]},
-                                 {}};
+                                        gains[target + 3 * kCycle]},
+                                       {}};
             samples(0, kLogarithmsAt + 1);
             quad.takeLogarithms();
             samples(kLogarithmsAt + 1, kExponentsAt + 1);

@@ -4,9 +4,9 @@
 // float lanes four wide, or one wide where K::Lanes is (K::FourLanes: the de-esser's four gain
 // targets), the double lane set of the Beauty curve and those targets' logarithms and powers
 // (K::DoubleLanes: one sample per lane set where the processor has no double lanes worth using),
-// and K::Pair, the pair set (stereo_pair.h) the serial filters run the two channels in. Each kernel set (velvetron_kernel_*.h) instantiates it with
-// its own K, compiled for its processor: the stereo chain in velvetron_kernel_*.cpp, the mono one
-// in velvetron_kernel_*_mono.cpp.
+// and K::Pair, the pair set (stereo_pair.h) the serial filters run the two channels in. Each
+// kernel set (velvetron_kernel_*.h) instantiates it with its own K, compiled for its processor:
+// the stereo chain in velvetron_kernel_*.cpp, the mono one in velvetron_kernel_*_mono.cpp.
 //
 // In the mono arrangement the right channel's input is the left's, so its state and values are
 // the left's by construction: the chain runs the left channel alone, with a one-channel pair set
@@ -50,8 +50,8 @@ inline float glowScale(float driveGain, float engineMix) {
 }
 
 // The glow envelope and Flair after the de-esser, sample by sample: y in, Flair's output to
-// zL[i], zR[i]. Held by value where the samples run (DeEsser::block keeps a local copy), so
-// that their states stay in registers.
+// zL[i], zR[i]. Held by value where the samples run (DeEsser::block keeps a local copy), and its
+// step inlined there, so that their states stay in registers.
 template <class P, class F, bool kFlairRestsOn>
 struct GlowAndFlair {
     FlairRun<P> flair;
@@ -74,7 +74,7 @@ struct GlowAndFlair {
           engineMix(engine), scaleSettled(settled), settledScale(glowScale(drive[0], engine[0])),
           zL(left), zR(right) {}
 
-    void operator()(int32_t i, typename P::Float y) {
+    [[gnu::always_inline]] void operator()(int32_t i, typename P::Float y) {
         const float scale = scaleSettled ? settledScale : glowScale(driveGain[i], engineMix[i]);
         glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y), scale, glowAttack, glowRelease);
         typename P::Float z;

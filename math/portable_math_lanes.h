@@ -38,7 +38,8 @@ template <class D>
 inline void log10fOfLanes(const float* x, float* y) {
     const auto v = D::widenLoad(x);
     // A positive finite argument is the one the logarithm's fast path takes.
-    if (!D::all(D::greater(v, D::splat(0.0))) || !D::all(D::less(v, D::splat(std::numeric_limits<double>::infinity())))) {
+    const auto infinity = D::splat(std::numeric_limits<double>::infinity());
+    if (!D::all(D::greater(v, D::splat(0.0))) || !D::all(D::less(v, infinity))) {
         for (int l = 0; l < D::kWidth; ++l) y[l] = log10f(x[l]);
         return;
     }

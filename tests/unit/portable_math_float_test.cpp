@@ -239,7 +239,8 @@ TEST(PortableMathLanes, EachLaneIsTheSingleFunction) {
         laneSets.push_back({name, math::log10f<D, 4>, math::exp10f<D, 4>});
     });
 #if defined(__x86_64__)
-    if (chainKernelAvailable(ChainKernelSet::Avx2Fma)) laneSets.push_back({"AVX2", log10fInAvx2Lanes, exp10fInAvx2Lanes});
+    if (chainKernelAvailable(ChainKernelSet::Avx2Fma))
+        laneSets.push_back({"AVX2", log10fInAvx2Lanes, exp10fInAvx2Lanes});
 #endif
     for (const LaneSet& set : laneSets) {
         struct Case {
