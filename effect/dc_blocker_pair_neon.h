@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "effect/dc_blocker_pair.h"
-#include "effect/lanes_neon.h"
+#include "math/lanes_neon.h"
 
 template <>
 inline void dcBlockPair<neon::Pair>(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L,
