@@ -47,13 +47,13 @@ double beautyCurveAt(double m);
 // sample, the vector sets for two or four ----
 //
 // A double lane set D offers, per lane, the scalar double operations (load, store, splat, add,
-// sub, mul, div, fma, abs, comparisons, select, lowerOf, higherOf), narrowScaleStore to W floats,
-// fmaShort(a, b, c), the fused multiply-add for an a of at most 26 significant bits, and
-// fmaShortBoth for a and b both that short (the product is then exact), any and all of a mask,
-// and the index operations truncate, toDouble and gatherRecord (table[4j], table[4j + 1] and
-// table[4j + 2]). Every branch of the scalar
-// formulation is computed and the lane's own branch selected, so each lane gets exactly what one
-// sample would.
+// sub, mul, div, fma, abs, comparisons, magnitudeGreater (|a| > |b|), select, lowerOf, higherOf),
+// narrowScaleStore to W floats, fmaShort(a, b, c), the fused multiply-add for an a of at most 26
+// significant bits, and fmaShortBoth for a and b both that short (the product is then exact),
+// any, all and bothOf of masks, shiftInLast (the previous group's last lane, then this group's
+// but its last), and the index operations truncate, toDouble and gatherRecord (table[4j],
+// table[4j + 1] and table[4j + 2]). Every branch of the scalar formulation is computed and the
+// lane's own branch selected, so each lane gets exactly what one sample would.
 
 // fma(kBeautyStep, v, c). The step has a short significand; a lane set whose fused multiply-add is
 // an emulation may have a shorter exact form beside this (beauty_step_sse2.h).
