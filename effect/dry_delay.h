@@ -36,6 +36,7 @@ struct DryDelay {
     typename V::Vec stepLanes(const float* x) {
         constexpr int32_t W = V::kWidth;
         static_assert(W < kOversamplerLatency);
+        if constexpr (W == 1) return step(*x);
         const int32_t readIndex = (writeIndex + kReadOffset) & kMask;
         if (writeIndex + W <= kSize && readIndex + W <= kSize) [[likely]] {
             V::store(ring.data() + writeIndex, V::load(x));
