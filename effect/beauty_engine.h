@@ -16,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "effect/beauty_curve.h"
 
@@ -165,8 +166,8 @@ typename D::Vec beautyCurveAtLanes(typename D::Vec m) {
 
 // The curve's output before the DC blocker: o = k x float(U x -slope + g), g the mean of f from
 // the previous input to U (or f at the midpoint when they are close, which would divide by
-// almost nothing). Forced inline, as the parts of the antiderivative are.
-// In three parts: the quotient, which lanes were far enough apart for it, and the output.
+// almost nothing). In parts: the quotient with the lanes far enough apart for it, the midpoint
+// where they were not, and the output; forced inline, as the parts of the antiderivative are.
 template <class D>
 struct BeautyQuotientLanes {
     typename D::Vec g;
@@ -322,19 +323,23 @@ void beautyCurveBlock(BeautyChannelState& channel, const float* w, const float* 
         const float u1 = y1[i] * w[i];
         U0[i] = u0;
         U1[i] = u1;
-        largest = std::max({largest, beautyMagnitudeBits(u0), beautyMagnitudeBits(u1)});
+        if constexpr (!D::kFmaEmulated) largest = std::max({largest, beautyMagnitudeBits(u0), beautyMagnitudeBits(u1)});
     }
-    const bool beyondTable = largest >= kBeautyTableEndBits;
     if constexpr (D::kFmaEmulated) {
         const int32_t grouped = beautyAntiderivativeBlock<D>(U0, U1, F0, F1, 0, n, s);
         beautyAntiderivativeBlock<S>(U0, U1, F0, F1, grouped, n, s);
         beautyMeanBlock<S>(U0, U1, F0, F1, k, o0, o1, beautyMeanBlock<D>(U0, U1, F0, F1, k, o0, o1, 0, n), n);
-    } else if (beyondTable) {
-        const int32_t grouped = beautyAntiderivativeAndMeanBlock<D, BeautyReach::anywhere>(U0, U1, F1, k, o0, o1, 0, n);
-        beautyAntiderivativeAndMeanBlock<S, BeautyReach::anywhere>(U0, U1, F1, k, o0, o1, grouped, n);
     } else {
-        const int32_t grouped = beautyAntiderivativeAndMeanBlock<D, BeautyReach::inside>(U0, U1, F1, k, o0, o1, 0, n);
-        beautyAntiderivativeAndMeanBlock<S, BeautyReach::inside>(U0, U1, F1, k, o0, o1, grouped, n);
+        const auto fused = [&](auto reach) {
+            constexpr BeautyReach kReach = decltype(reach)::value;
+            const int32_t grouped = beautyAntiderivativeAndMeanBlock<D, kReach>(U0, U1, F1, k, o0, o1, 0, n);
+            beautyAntiderivativeAndMeanBlock<S, kReach>(U0, U1, F1, k, o0, o1, grouped, n);
+        };
+        if (largest >= kBeautyTableEndBits) {
+            fused(std::integral_constant<BeautyReach, BeautyReach::anywhere>{});
+        } else {
+            fused(std::integral_constant<BeautyReach, BeautyReach::inside>{});
+        }
     }
     channel.previousInput = U1[n - 1];
     channel.previousIntegral = F1[n - 1];

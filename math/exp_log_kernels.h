@@ -15,9 +15,11 @@ inline constexpr double fastBound = 0x1p-46;
 double expApprox(double x);
 
 // The relative error bound of expApprox(t) for a t that carries an error of fastBound relative
-// to itself (a product with a logarithm): the exponent's error adds |t| times that.
-inline double exponentialBound(double t) {
-    return ((t < 0.0 ? -t : t) + 1.0) * fastBound;
+// to itself (a product with a logarithm): the exponent's error adds |t| times that. In each lane
+// of a double lane set D (math/lanes_scalar.h's ScalarDoubleLanes for one double).
+template <class D>
+inline typename D::Vec exponentialBound(typename D::Vec t) {
+    return D::mul(D::add(D::abs(t), D::splat(1.0)), D::splat(fastBound));
 }
 
 // ln x for a positive finite x, relative error below fastBound.

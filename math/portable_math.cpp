@@ -9,11 +9,13 @@
 
 #include "math/exp_log_kernels.h"
 #include "math/float_rounding.h"
+#include "math/lanes_scalar.h"
 
 namespace math {
 namespace {
 
 using dd::Double2;
+using OneDouble = ScalarDoubleLanes<StdFma>;
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
@@ -63,7 +65,7 @@ float positivePower(float x, float y) {
         return 0.0f;  // below ln of half the smallest denormal, -103.97
     }
     float result;
-    const double bound = kernels::exponentialBound(t);
+    const double bound = kernels::exponentialBound<OneDouble>(t);
     if (roundsUnambiguously(kernels::expApprox(t), bound, result)) {
         return result;
     }
@@ -148,7 +150,7 @@ float exp10f(float y) {
         return powf(10.0f, y);
     }
     const double t = static_cast<double>(y) * kernels::logApproxOfTen;
-    const double bound = kernels::exponentialBound(t);
+    const double bound = kernels::exponentialBound<OneDouble>(t);
     float result;
     if (roundsUnambiguously(kernels::expApprox(t), bound, result)) {
         return result;

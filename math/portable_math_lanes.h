@@ -58,8 +58,8 @@ inline void exp10fOfLanes(const float* x, float* y) {
         return;
     }
     const auto t = D::mul(v, D::splat(kernels::logApproxOfTen));
-    const auto bound = D::mul(D::add(D::abs(t), D::splat(1.0)), D::splat(kernels::fastBound));  // exponentialBound
-    roundedOrRedone<D>(kernels::expByTable<D>(t), bound, x, y, [](float a) { return exp10f(a); });
+    roundedOrRedone<D>(kernels::expByTable<D>(t), kernels::exponentialBound<D>(t), x, y,
+                       [](float a) { return exp10f(a); });
 }
 
 // group(&x[i], &y[i]) for each group of D::kWidth floats of x.
