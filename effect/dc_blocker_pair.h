@@ -74,7 +74,9 @@ void dcBlockPairSteps(float R, DcBlockerState left, DcBlockerState right, float*
 }
 
 // A pair set may have a loop of its own beside this one, with the same results
-// (dc_blocker_pair_neon.h).
+// (dc_blocker_pair_neon.h), and then says so here.
+template <class P>
+inline constexpr bool kPairHasDcLoop = false;
 template <class P>
 void dcBlockPair(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R,
                  float* t1R, int32_t n) {

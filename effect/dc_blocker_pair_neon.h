@@ -15,6 +15,9 @@
 #include "math/lanes_neon.h"
 
 template <>
+inline constexpr bool kPairHasDcLoop<neon::Pair> = true;
+
+template <>
 inline void dcBlockPair<neon::Pair>(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L,
                                     float* t0R, float* t1R, int32_t n) {
     const float32x2_t r = vdup_n_f32(R);

@@ -65,7 +65,7 @@ struct FlairRun {
 
     // One sample of both channels; target is 1 (on) or 0 (off).
     Float step(float target, Float y) {
-        if (target == 0.0f && mix == 0.0f) return y;
+        if (restsOff(target)) return y;
         // Starting from fully dry: whatever the states held from the last run is stale.
         if (mix == 0.0f) s1 = s2 = s3 = P::splat(0.0);
         mix = rampToward(mix, target, mixStep);
@@ -75,6 +75,8 @@ struct FlairRun {
 
     // Fully on and staying on for the block: step gives the filter's output alone.
     bool restsOn(float target) const { return target == 1.0f && mix == 1.0f; }
+    // Off and staying off for the block: step gives its input back.
+    bool restsOff(float target) const { return target == 0.0f && mix == 0.0f; }
 
     // The filter without the crossfade.
     Float filter(Float y) {

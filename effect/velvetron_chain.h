@@ -31,6 +31,7 @@
 #include <type_traits>
 
 #include "effect/chain_controls.h"
+#include "effect/dc_blocker_channels.h"
 #include "effect/dc_blocker_pair.h"
 #include "effect/output_mix.h"
 #include "effect/stereo_pair.h"
@@ -44,15 +45,37 @@ template <class K>
 using OneChannelPair = std::conditional_t<std::is_base_of_v<SoftwareFma, typename K::Fma>,
                                           FirstLane<typename K::Pair>, ScalarChannel<typename K::Fma>>;
 
+// The DC blockers run channel by channel (dc_blocker_channels.h) where the kernel's fused
+// multiply-add is an instruction and its float lanes are wide, unless two channels run in a loop
+// of the pair set's own; else in the pair set, both channels in one recursion.
+template <class K, class P>
+inline constexpr bool kDcBlockByChannel = K::Lanes::kWidth > 1 && !std::is_base_of_v<SoftwareFma, typename K::Fma> &&
+                                          (OneChannel<P> || !kPairHasDcLoop<P>);
+
+template <class K, class P>
+void runDcBlockers(float R, DcBlockerState left, DcBlockerState right, float* t0L, float* t1L, float* t0R, float* t1R,
+                  int32_t n) {
+    if constexpr (kDcBlockByChannel<K, P>) {
+        dcBlockChannels<typename K::Lanes, typename K::Fma, OneChannel<P> ? 1 : 2>(R, left, right, t0L, t1L, t0R, t1R,
+                                                                                 n);
+    } else {
+        dcBlockPair<P>(R, left, right, t0L, t1L, t0R, t1R, n);
+    }
+}
+
 // Drive scale of the glow envelope: the Beast drive, or the Beauty drive times 0.325.
 inline float glowScale(float driveGain, float engineMix) {
     return engineMix < 0.5f ? driveGain : beautyDrive(driveGain) * 0.325f;
 }
 
+// How Flair runs over a block: crossfading (or able to start), resting fully on (the filter
+// alone), or resting off (the signal passes untouched).
+enum class FlairBlock { kCrossfading, kRestsOn, kRestsOff };
+
 // The glow envelope and Flair after the de-esser, sample by sample: y in, Flair's output to
 // zL[i], zR[i]. Held by value where the samples run (DeEsser::block keeps a local copy), and its
 // step inlined there, so that their states stay in registers.
-template <class P, class F, bool kFlairRestsOn>
+template <class P, class F, FlairBlock kFlair>
 struct GlowAndFlair {
     FlairRun<P> flair;
     float glow, glowAttack, glowRelease, flairTarget;
@@ -63,7 +86,7 @@ struct GlowAndFlair {
     float* zL;
     float* zR;
 
-    template <bool kOther>
+    template <FlairBlock kOther>
     explicit GlowAndFlair(const GlowAndFlair<P, F, kOther>& other)
         : flair(other.flair), glow(other.glow), glowAttack(other.glowAttack), glowRelease(other.glowRelease),
           flairTarget(other.flairTarget), driveGain(other.driveGain), engineMix(other.engineMix),
@@ -78,8 +101,10 @@ struct GlowAndFlair {
         const float scale = scaleSettled ? settledScale : glowScale(driveGain[i], engineMix[i]);
         glow = Meters::glowStepWith<F>(glow, P::left(y), P::right(y), scale, glowAttack, glowRelease);
         typename P::Float z;
-        if constexpr (kFlairRestsOn) {
+        if constexpr (kFlair == FlairBlock::kRestsOn) {
             z = flair.filter(y);
+        } else if constexpr (kFlair == FlairBlock::kRestsOff) {
+            z = y;
         } else {
             z = flair.step(flairTarget, y);
         }
@@ -197,12 +222,16 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
             sink.flair.storeTo(flairFilter);
             meters.glowEnvelope = sink.glow;
         };
-        const GlowAndFlair<P, F, false> sink{FlairRun<P>(flairFilter), meters.glowEnvelope, meters.glowAttack,
-                                             meters.glowRelease, controls.flairTarget, scratch.driveGain.data(),
-                                             scratch.engineMix.data(), driveSettled && engineSettled, zL, zR};
-        // Flair resting fully on for the whole block is the filter alone, without the crossfade's tests.
+        const GlowAndFlair<P, F, FlairBlock::kCrossfading> sink{
+            FlairRun<P>(flairFilter), meters.glowEnvelope, meters.glowAttack, meters.glowRelease,
+            controls.flairTarget, scratch.driveGain.data(), scratch.engineMix.data(), driveSettled && engineSettled,
+            zL, zR};
+        // Flair resting fully on or off for the whole block is the filter alone or nothing, without
+        // the crossfade's tests.
         if (sink.flair.restsOn(controls.flairTarget)) {
-            deEssInto(GlowAndFlair<P, F, true>{sink});
+            deEssInto(GlowAndFlair<P, F, FlairBlock::kRestsOn>{sink});
+        } else if (sink.flair.restsOff(controls.flairTarget)) {
+            deEssInto(GlowAndFlair<P, F, FlairBlock::kRestsOff>{sink});
         } else {
             deEssInto(sink);
         }
@@ -247,13 +276,13 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     }
     // The DC blockers, both channels together.
     if (beastRuns) {
-        dcBlockPair<P>(dcCoefficient, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
+        runDcBlockers<K, P>(dcCoefficient, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
                        {beastDcState[1].previousInput, beastDcState[1].previousOutput},
                        ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
                        ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
     }
     if (beautyRuns) {
-        dcBlockPair<P>(dcCoefficient, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
+        runDcBlockers<K, P>(dcCoefficient, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
                        {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
                        ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
                        ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd), beautyLength);
