@@ -129,7 +129,9 @@ struct Pair {
     using Double = __m128d;
     using Factor = Double;
 
-    static Float make(float l, float r) { return _mm_setr_ps(l, r, 0.0f, 0.0f); }
+    // r into lane 1 and lanes 2 and 3 cleared by one insertps: a compiler's own way of clearing them
+    // (movq between registers) can be assembled in an encoding that valgrind cannot decode.
+    static Float make(float l, float r) { return _mm_insert_ps(_mm_set_ss(l), _mm_set_ss(r), 0x1C); }
     static Double make(double l, double r) { return _mm_setr_pd(l, r); }
     static float left(Float v) { return _mm_cvtss_f32(v); }
     static float right(Float v) { return _mm_cvtss_f32(_mm_movehdup_ps(v)); }

@@ -18,7 +18,9 @@ intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, floa
 }
 
 // One rescan as a host does it, with everything that makes the plug-in allocate: an instance,
-// a text, a saved state, a block of audio, then close and unload.
+// a text, a saved state, a block of audio, then close and unload. On the way, blocks long enough
+// for the crossfades to settle with each factory program, then with the de-esser off and then
+// the Beast engine on top of the last one, so that under valgrind every stage's code runs.
 void loadUseAndUnload() {
     void* library = dlopen(VELVETRON_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -36,6 +38,21 @@ void loadUseAndUnload() {
     std::vector<float> left(256, 0.25f), right(256, -0.25f);
     float* channels[2] = {left.data(), right.data()};
     effect->processReplacing(effect, channels, channels, 256);
+    const auto settle = [&] {
+        for (int32_t i = 0; i < 256; ++i) {  // a bright sawtooth, loud enough for the de-esser
+            left[i] = static_cast<float>(i % 7) / 7.0f - 0.5f;
+            right[i] = static_cast<float>(i % 5) / 5.0f - 0.5f;
+        }
+        for (int32_t block = 0; block < 6; ++block) effect->processReplacing(effect, channels, channels, 256);
+    };
+    for (int32_t program = 0; program < effect->numPrograms; ++program) {
+        effect->dispatcher(effect, vst::effSetProgram, 0, program, nullptr, 0.0f);
+        settle();
+    }
+    effect->setParameter(effect, 3, 0.0f);  // De-Ess
+    settle();
+    effect->setParameter(effect, 7, 0.0f);  // Engine: Beast
+    settle();
     effect->dispatcher(effect, vst::effMainsChanged, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
 
