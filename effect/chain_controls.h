@@ -1,38 +1,42 @@
 // The per-sample controls of a sub-block: each glide (one-pole, one fused multiply-add per
 // sample) or crossfade ramp written out as a track of values after each sample's step. A value
 // already at its fixed point (the step leaves it unchanged) stays there for the whole block, so
-// its track is filled without stepping, and the function says so.
+// its track is filled without stepping (once, while it rests: resting_track.h), and the function
+// says so.
 #pragma once
 
 #include <cstdint>
 
+#include "effect/resting_track.h"
 #include "effect/smoothing.h"
 
-template <class F>
-bool glideTrack(float& value, float target, float a, float* track, int32_t n) {
+template <class F, int32_t kLength>
+bool glideTrack(float& value, float target, float a, RestingTrack<kLength>& track, int32_t n) {
     float m = value;
     if (F::fma(a, target - m, m) == m) {
-        for (int32_t i = 0; i < n; ++i) track[i] = m;
+        track.fill(m, n);
         return true;
     }
+    float* values = track.overwrite();
     for (int32_t i = 0; i < n; ++i) {
         m = F::fma(a, target - m, m);
-        track[i] = m;
+        values[i] = m;
     }
     value = m;
     return false;
 }
 
-template <class F>
-bool rampTrack(float& value, float target, float step, float* track, int32_t n) {
+template <class F, int32_t kLength>
+bool rampTrack(float& value, float target, float step, RestingTrack<kLength>& track, int32_t n) {
     float m = value;
     if (m == target) {
-        for (int32_t i = 0; i < n; ++i) track[i] = m;
+        track.fill(m, n);
         return true;
     }
+    float* values = track.overwrite();
     for (int32_t i = 0; i < n; ++i) {
         m = rampToward(m, target, step);
-        track[i] = m;
+        values[i] = m;
     }
     value = m;
     return false;

@@ -10,6 +10,7 @@
 #include "effect/beauty_engine.h"
 #include "effect/de_esser.h"
 #include "effect/half_band_filter.h"
+#include "effect/resting_track.h"
 
 inline constexpr int32_t kChainBlock = 128;
 
@@ -21,16 +22,18 @@ struct alignas(32) ChainScratch {
     // A filter's input: its history (HalfBandFilter::kHistory samples), then the block.
     using WithHistory = std::array<float, HalfBandFilter::kHistory + kChainBlock>;
 
+    using ControlTrack = RestingTrack<kChainBlock>;
+
     // Per-sample controls after each sample's glide or ramp step.
-    Track driveGain, outputGain, powerMix, engineMix;
-    Track beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
+    ControlTrack driveGain, outputGain, powerMix, engineMix;
+    ControlTrack beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
     Track beautyDrive, beautyInverse;
 
     struct Channel {
         WithHistory conditioned;  // de-esser, then Flair in place: the interpolator's input
         Track y0, y1;             // the doubled-rate pair of each input
         WithHistory beastEven, beastOdd, beautyEven, beautyOdd;  // the decimators' inputs
-        Track beast, beauty;      // each engine's host-rate output
+        ControlTrack beast, beauty;  // each engine's host-rate output (all 0 where it does not run)
     };
     std::array<Channel, 2> channels;
     // The de-esser's bands (left and right interleaved) and the detector's envelope, then gain

@@ -177,15 +177,15 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     const BeastSet& beastTarget = controls.beastTargets;
 
     // Gains and crossfades, one value per sample.
-    const bool driveSettled = glideTrack<F>(driveGain, controls.driveTarget, glide, scratch.driveGain.data(), n);
-    glideTrack<F>(outputGain, controls.outputTarget, glide, scratch.outputGain.data(), n);
-    glideTrack<F>(beast.slopeNorm, beastTarget.slopeNorm, glide, scratch.beastSlopeNorm.data(), n);
-    glideTrack<F>(beast.preGain, beastTarget.preGain, glide, scratch.beastPreGain.data(), n);
-    glideTrack<F>(beast.makeupGain, beastTarget.makeupGain, glide, scratch.beastMakeupGain.data(), n);
-    glideTrack<F>(beast.bias, beastTarget.bias, glide, scratch.beastBias.data(), n);
-    glideTrack<F>(beast.biasTanh, beastTarget.biasTanh, glide, scratch.beastBiasTanh.data(), n);
-    rampTrack<F>(powerMix, controls.powerTarget, powerStep, scratch.powerMix.data(), n);
-    const bool engineSettled = rampTrack<F>(engineMix, controls.engineTarget, engineStep, scratch.engineMix.data(), n);
+    const bool driveSettled = glideTrack<F>(driveGain, controls.driveTarget, glide, scratch.driveGain, n);
+    glideTrack<F>(outputGain, controls.outputTarget, glide, scratch.outputGain, n);
+    glideTrack<F>(beast.slopeNorm, beastTarget.slopeNorm, glide, scratch.beastSlopeNorm, n);
+    glideTrack<F>(beast.preGain, beastTarget.preGain, glide, scratch.beastPreGain, n);
+    glideTrack<F>(beast.makeupGain, beastTarget.makeupGain, glide, scratch.beastMakeupGain, n);
+    glideTrack<F>(beast.bias, beastTarget.bias, glide, scratch.beastBias, n);
+    glideTrack<F>(beast.biasTanh, beastTarget.biasTanh, glide, scratch.beastBiasTanh, n);
+    rampTrack<F>(powerMix, controls.powerTarget, powerStep, scratch.powerMix, n);
+    const bool engineSettled = rampTrack<F>(engineMix, controls.engineTarget, engineStep, scratch.engineMix, n);
 
     // De-esser, glow envelope and Flair: serial, the two channels side by side in the kernel's
     // pair set. Local copies keep their states in registers.
@@ -290,26 +290,28 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                        ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd), beautyLength);
     }
     // Per channel: decimation.
+    // Each engine's output: 0 where the engine does not run.
+    const auto decimateInto = [&](ChainScratch::ControlTrack& output, HalfBandFilter& down,
+                                  ChainScratch::WithHistory& evenInput, ChainScratch::WithHistory& oddInput,
+                                  int32_t begin, int32_t end) {
+        if (end <= begin) {
+            output.fill(0.0f, n);
+            return;
+        }
+        float* out = output.overwrite();
+        std::fill(out, out + begin, 0.0f);
+        std::fill(out + end, out + n, 0.0f);
+        float* even = ChainScratch::block(evenInput);
+        float* odd = ChainScratch::block(oddInput);
+        down.loadDecimatorHistory(even, odd);
+        decimateBlock<V>(down.taps, even, odd, out + begin, end - begin);
+        down.storeDecimatorHistory(even, odd, end - begin);
+    };
     for (int ch = 0; ch < kChannels; ++ch) {
         ChainScratch::Channel& channel = scratch.channels[ch];
-        std::fill(channel.beast.begin(), channel.beast.begin() + n, 0.0f);
-        if (beastRuns) {
-            float* even = ChainScratch::block(channel.beastEven);
-            float* odd = ChainScratch::block(channel.beastOdd);
-            HalfBandFilter& down = beastDecimators[ch];
-            down.loadDecimatorHistory(even, odd);
-            decimateBlock<V>(down.taps, even, odd, channel.beast.data() + beastBegin, beastLength);
-            down.storeDecimatorHistory(even, odd, beastLength);
-        }
-        std::fill(channel.beauty.begin(), channel.beauty.begin() + n, 0.0f);
-        if (beautyRuns) {
-            float* even = ChainScratch::block(channel.beautyEven);
-            float* odd = ChainScratch::block(channel.beautyOdd);
-            HalfBandFilter& down = beautyDecimators[ch];
-            down.loadDecimatorHistory(even, odd);
-            decimateBlock<V>(down.taps, even, odd, channel.beauty.data() + beautyBegin, beautyLength);
-            down.storeDecimatorHistory(even, odd, beautyLength);
-        }
+        decimateInto(channel.beast, beastDecimators[ch], channel.beastEven, channel.beastOdd, beastBegin, beastEnd);
+        decimateInto(channel.beauty, beautyDecimators[ch], channel.beautyEven, channel.beautyOdd, beautyBegin,
+                     beautyEnd);
     }
 
     const MixTracks tracks{scratch.outputGain.data(), scratch.beastMakeupGain.data(), scratch.engineMix.data(),
