@@ -12,6 +12,9 @@ struct MixTracks {
     const float* beastMakeupGain;
     const float* engineMix;
     const float* powerMix;
+    // The samples [beautyBegin, beautyEnd) are those where the engine crossfade is above 0, where
+    // Beauty is in: one stretch, as the crossfade moves one way within a block (runningStretch).
+    int32_t beautyBegin, beautyEnd;
 };
 
 // Inputs are read before the same samples' outputs are written, so out may be in. Each channel
@@ -49,12 +52,8 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
     };
     int32_t i = 0;
     for (; i + W <= n; i += W) {
-        bool beautyIn = true;
-        bool beautyOut = true;
-        for (int32_t l = 0; l < W; ++l) {
-            beautyIn = beautyIn && !(t.engineMix[i + l] <= 0.0f);
-            beautyOut = beautyOut && t.engineMix[i + l] <= 0.0f;
-        }
+        const bool beautyIn = i >= t.beautyBegin && i + W <= t.beautyEnd;
+        const bool beautyOut = i + W <= t.beautyBegin || i >= t.beautyEnd;
         if (!beautyIn && !beautyOut) [[unlikely]] {
             for (int32_t l = 0; l < W; ++l) mixOne(i + l);
             continue;

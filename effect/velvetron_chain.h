@@ -315,7 +315,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     }
 
     const MixTracks tracks{scratch.outputGain.data(), scratch.beastMakeupGain.data(), scratch.engineMix.data(),
-                           scratch.powerMix.data()};
+                           scratch.powerMix.data(), beautyBegin, beautyEnd};
     return mixBlockLanes<V, kChannels>(tracks, inL, inR, left.beast.data(), right.beast.data(), left.beauty.data(),
                             right.beauty.data(), dryDelay, outL, outR, n, sum);
 }
