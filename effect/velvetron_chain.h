@@ -211,8 +211,6 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
                 const float* const xR = inR;
                 const int32_t count = n;
                 if (deEss.restsAtOne()) {
-                    // Two samples a turn: the loop's counting is a good part of so short a step.
-#pragma GCC unroll 2
                     for (int32_t i = 0; i < count; ++i) local(i, deEss.stepResting(P::make(xL[i], xR[i])));
                     deEss.restFor(count);
                 } else {

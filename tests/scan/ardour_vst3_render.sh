@@ -183,8 +183,12 @@ function export(folder, name)
 end
 LUA
 # Ardour 7's headless session runner now and then corrupts its own heap while it exports or closes
-# a session and aborts (SIGABRT, status 134), also with no plug-in of ours in the session: such a
-# step is run again from the start, up to eight times. Any other failure, or eight aborts, fails.
+# a session, also with no plug-in of ours in the session: the C library then aborts it (SIGABRT,
+# status 134) in the destructors of Ardour's export channels and ports, or it crashes (SIGSEGV,
+# status 139). With the address-sanitized plug-in and the sanitizer's allocator in the runner it
+# neither aborts nor crashes, and no access of ours falls outside a buffer. Such a step is run
+# again from the start, up to eight times; a crash of ours would come back every time. Any other
+# failure, or eight crashes, fails.
 ardour() {  # step, session name, Lua call
   { cat "$work/session.lua"; echo "$3"; } >"$work/$1_$2.lua"
   local attempt status
@@ -192,8 +196,8 @@ ardour() {  # step, session name, Lua call
     [ "$1" = build ] && rm -rf "${work:?}/$2"
     status=0
     run timeout 40 "$lua" "$work/$1_$2.lua" </dev/null >"$work/$1_$2.log" 2>&1 || status=$?
-    [ $status -eq 134 ] || break
-    echo "note: Ardour's session runner aborted ($1 $2, attempt $attempt)"
+    [ $status -eq 134 ] || [ $status -eq 139 ] || break
+    echo "note: Ardour's session runner crashed with status $status ($1 $2, attempt $attempt)"
   done
   if [ $status -ne 0 ]; then
     cat "$work/$1_$2.log"
