@@ -1,13 +1,32 @@
 #include "effect/idle_sleep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "math/portable_math.h"
 
 namespace {
 
 constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e-10
+
+// Whether every sample is 0 of either sign: the samples' bits ORed (all but the sign bit) a chunk
+// at a time, which the compiler runs in vector lanes, with a look between chunks. A null channel
+// is silent.
+bool allZero(const float* x, int32_t frames) {
+    constexpr int32_t kChunk = 32;
+    if (x == nullptr) return true;
+    int32_t i = 0;
+    for (; i + kChunk <= frames; i += kChunk) {
+        uint32_t bits = 0;
+        for (int32_t j = 0; j < kChunk; ++j) bits |= std::bit_cast<uint32_t>(x[i + j]);
+        if ((bits << 1) != 0) return false;
+    }
+    uint32_t bits = 0;
+    for (; i < frames; ++i) bits |= std::bit_cast<uint32_t>(x[i]);
+    return (bits << 1) == 0;
+}
 
 }  // namespace
 
@@ -24,15 +43,7 @@ void IdleSleep::reset() {
 }
 
 bool IdleSleep::inputSilent(const float* left, const float* right, int32_t frames) {
-    if (left == nullptr || right == nullptr) {
-        const float* channel = left != nullptr ? left : right;
-        if (channel == nullptr) return true;
-        return std::all_of(channel, channel + frames, [](float x) { return x == 0.0f; });
-    }
-    for (int32_t i = 0; i < frames; ++i) {
-        if (left[i] != 0.0f || right[i] != 0.0f) return false;
-    }
-    return true;
+    return allZero(left, frames) && allZero(right, frames);
 }
 
 float IdleSleep::outputPeak(const float* left, const float* right, int32_t frames) {
