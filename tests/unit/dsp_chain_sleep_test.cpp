@@ -2,6 +2,9 @@
 // de-esser's eight-sample cycle across sleep.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "unit/chain_rig.h"
 
 namespace {
@@ -139,6 +142,34 @@ TEST(IdleSleep, SwitchingTheDeEsserOnRestartsTheCount) {
     rig.silentBlock(256);
     EXPECT_EQ(rig.state().sleep().silentRun, 0);
     EXPECT_EQ(rig.state().sleep().holdLength, 64630);
+}
+
+// Silence is zeros of either sign in both channels: a single other value (the smallest subnormal
+// of either sign, a not-a-number, a one) breaks it wherever it stands, before, on and after the
+// detector's chunk boundaries and in the tail past the last whole chunk; a -0 does not.
+TEST(IdleSleep, SilenceIsZerosOfEitherSignAnywhereInTheBlock) {
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int32_t frames, at;
+        float value;
+        bool inRight, silent;
+    };
+    const Case cases[] = {
+        {256, 0, tiny, false, false},  {256, 31, tiny, false, false}, {256, 32, nan, true, false},
+        {256, 255, tiny, true, false}, {77, 70, tiny, false, false},  {77, 76, -tiny, true, false},
+        {5, 4, 1.0f, true, false},     {256, 100, -0.0f, false, true}, {77, 76, -0.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> left(c.frames, 0.0f), right(c.frames, -0.0f);
+        (c.inRight ? right : left)[c.at] = c.value;
+        EXPECT_EQ(IdleSleep::inputSilent(left.data(), right.data(), c.frames), c.silent)
+            << c.frames << " frames, " << c.value << " at " << c.at;
+        EXPECT_EQ(IdleSleep::inputSilent(c.inRight ? nullptr : left.data(), c.inRight ? right.data() : nullptr,
+                                         c.frames),
+                  c.silent);
+    }
+    EXPECT_TRUE(IdleSleep::inputSilent(nullptr, nullptr, 64));
 }
 
 }  // namespace
