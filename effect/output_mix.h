@@ -31,6 +31,8 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
     using Vec = typename V::Vec;
     using S = typename V::Scalar;
     constexpr int32_t W = V::kWidth;
+    const float* const dryLine[2] = {dryDelay[0].take(inL, n),
+                                     kChannels == 2 ? dryDelay[1].take(inR, n) : dryDelay[0].line.data()};
     const auto mixOne = [&](int32_t i) {
         const float engine = t.engineMix[i];
         const float output = t.outputGain[i];
@@ -39,11 +41,11 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
             return engine <= 0.0f ? beast * (output * makeup)
                                   : beauty * (engine * output) + beast * (((1.0f - engine) * output) * makeup);
         };
-        const float dryL = dryDelay[0].step(inL[i]);
+        const float dryL = dryLine[0][i];
         const float left = S::fma(t.powerMix[i], wet(beastL[i], beautyL[i]) - dryL, dryL);
         float right = left;
         if constexpr (kChannels == 2) {
-            const float dryR = dryDelay[1].step(inR[i]);
+            const float dryR = dryLine[1][i];
             right = S::fma(t.powerMix[i], wet(beastR[i], beautyR[i]) - dryR, dryR);
         }
         outL[i] = left;
@@ -58,9 +60,8 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
             for (int32_t l = 0; l < W; ++l) mixOne(i + l);
             continue;
         }
-        // Inputs are read (into the rings) before any output of the group is written.
-        const Vec dryL = dryDelay[0].stepLanes<V>(inL + i);
-        const Vec dryR = kChannels == 2 ? dryDelay[1].stepLanes<V>(inR + i) : dryL;
+        const Vec dryL = V::load(dryLine[0] + i);
+        const Vec dryR = kChannels == 2 ? V::load(dryLine[1] + i) : dryL;
         const Vec output = V::load(t.outputGain + i);
         const Vec makeup = V::load(t.beastMakeupGain + i);
         const Vec power = V::load(t.powerMix + i);
@@ -86,5 +87,7 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
         for (int32_t l = 0; l < W; ++l) sum += terms[l];
     }
     for (; i < n; ++i) mixOne(i);
+    dryDelay[0].keep(n);
+    if constexpr (kChannels == 2) dryDelay[1].keep(n);
     return sum;
 }

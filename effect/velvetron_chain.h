@@ -113,6 +113,8 @@ struct GlowAndFlair {
     }
 };
 
+static_assert(kChainBlock <= DryDelay::kMaxBlock, "the dry delay takes a whole sub-block");
+
 template <class K>
 void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, float* outR,
                              int32_t frames, bool mono, const BlockControls& controls, float& sumOut) {
