@@ -27,7 +27,7 @@ struct alignas(32) ChainScratch {
     // Per-sample controls after each sample's glide or ramp step.
     ControlTrack driveGain, outputGain, powerMix, engineMix;
     ControlTrack beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
-    Track beautyDrive, beautyInverse;
+    ControlTrack beautyDrive, beautyInverse;  // over Beauty's stretch of the block
 
     struct Channel {
         WithHistory conditioned;  // de-esser, then Flair in place: the interpolator's input

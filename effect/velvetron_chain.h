@@ -244,9 +244,17 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     runningStretch(scratch.engineMix.data(), n, [](float e) { return e < 1.0f; }, beastBegin, beastEnd);
     runningStretch(scratch.engineMix.data(), n, [](float e) { return e > 0.0f; }, beautyBegin, beautyEnd);
     if (beautyEnd > beautyBegin) {
-        for (int32_t i = beautyBegin; i < beautyEnd; ++i) {
-            scratch.beautyDrive[i] = beautyDrive(scratch.driveGain[i]);
-            scratch.beautyInverse[i] = beautyInverse(scratch.beautyDrive[i]);
+        if (driveSettled) {  // one value for the whole block
+            const float drive = beautyDrive(scratch.driveGain[0]);
+            scratch.beautyDrive.fill(drive, n);
+            scratch.beautyInverse.fill(beautyInverse(drive), n);
+        } else {
+            float* drive = scratch.beautyDrive.overwrite();
+            float* inverse = scratch.beautyInverse.overwrite();
+            for (int32_t i = beautyBegin; i < beautyEnd; ++i) {
+                drive[i] = beautyDrive(scratch.driveGain[i]);
+                inverse[i] = beautyInverse(drive[i]);
+            }
         }
     }
     const BeastSetTrack beastTrack{scratch.beastPreGain.data() + beastBegin, scratch.beastBias.data() + beastBegin,
