@@ -13,6 +13,7 @@
 #include "effect/resting_track.h"
 
 inline constexpr int32_t kChainBlock = 128;
+static_assert(BeautyLaneScratch::kSize >= kChainBlock + 1, "Beauty's lanes take a sub-block and the sample before it");
 
 // An absent input channel: a sub-block and the de-esser's look into the next one.
 inline constexpr std::array<float, kChainBlock + DeEsser::kBlockLead> kSilence{};
