@@ -23,18 +23,19 @@ struct alignas(32) ChainScratch {
     // A filter's input: its history (HalfBandFilter::kHistory samples), then the block.
     using WithHistory = std::array<float, HalfBandFilter::kHistory + kChainBlock>;
 
-    using ControlTrack = RestingTrack<kChainBlock>;
+    // A sub-block's values that may rest at one value for many sub-blocks (resting_track.h).
+    using RestingBlock = RestingTrack<kChainBlock>;
 
     // Per-sample controls after each sample's glide or ramp step.
-    ControlTrack driveGain, outputGain, powerMix, engineMix;
-    ControlTrack beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
-    ControlTrack beautyDrive, beautyInverse;  // over Beauty's stretch of the block
+    RestingBlock driveGain, outputGain, powerMix, engineMix;
+    RestingBlock beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
+    RestingBlock beautyDrive, beautyInverse;  // over Beauty's stretch of the block
 
     struct Channel {
         WithHistory conditioned;  // de-esser, then Flair in place: the interpolator's input
         Track y0, y1;             // the doubled-rate pair of each input
         WithHistory beastEven, beastOdd, beautyEven, beautyOdd;  // the decimators' inputs
-        ControlTrack beast, beauty;  // each engine's host-rate output (all 0 where it does not run)
+        RestingBlock beast, beauty;  // each engine's host-rate output (all 0 where it does not run)
     };
     std::array<Channel, 2> channels;
     // The de-esser's bands (left and right interleaved) and the detector's envelope, then gain

@@ -31,8 +31,8 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
     using Vec = typename V::Vec;
     using S = typename V::Scalar;
     constexpr int32_t W = V::kWidth;
-    const float* const dryLine[2] = {dryDelay[0].take(inL, n),
-                                     kChannels == 2 ? dryDelay[1].take(inR, n) : dryDelay[0].line.data()};
+    // Mono: no right line; the right channel is the left one.
+    const float* const dryLine[2] = {dryDelay[0].take(inL, n), kChannels == 2 ? dryDelay[1].take(inR, n) : nullptr};
     const auto mixOne = [&](int32_t i) {
         const float engine = t.engineMix[i];
         const float output = t.outputGain[i];

@@ -299,7 +299,7 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     }
     // Per channel: decimation.
     // Each engine's output: 0 where the engine does not run.
-    const auto decimateInto = [&](ChainScratch::ControlTrack& output, HalfBandFilter& down,
+    const auto decimateInto = [&](ChainScratch::RestingBlock& output, HalfBandFilter& down,
                                   ChainScratch::WithHistory& evenInput, ChainScratch::WithHistory& oddInput,
                                   int32_t begin, int32_t end) {
         if (end <= begin) {
