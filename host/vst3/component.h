@@ -131,6 +131,14 @@ public:
     vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex,
                                      vst3::IBStream* data) override;
 
+    // For the editor's view (view.cpp): the effect it shows, and the user's edits, which reach
+    // the host as the controller's own. Indexes are the framework's; values normalised.
+    const zar::Plugin& shownEffect() const { return *effect; }
+    void beginEditFromView(int32_t index);
+    void performEditFromView(int32_t index, float normalised);
+    void endEditFromView(int32_t index);
+    void selectPresetFromView(int32_t preset);
+
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 

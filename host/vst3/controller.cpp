@@ -246,7 +246,4 @@ vst3::tresult Component::setComponentHandler(vst3::IComponentHandler* handler) {
     return vst3::kResultOk;
 }
 
-// No editor: hosts show their generic view.
-vst3::IPlugView* Component::createView(vst3::FIDString) { return nullptr; }
-
 }  // namespace host::vst3binding

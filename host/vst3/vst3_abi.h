@@ -294,7 +294,7 @@ public:
 };
 constexpr Uid kIComponentHandlerIid = makeUid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 
-class IPlugView;  // the plug-in has no editor
+class IPlugView;  // declared with the editor's interfaces below
 
 class IEditController : public IPluginBase {
 public:
@@ -315,6 +315,77 @@ public:
     virtual IPlugView* createView(FIDString name) = 0;
 };
 constexpr Uid kIEditControllerIid = makeUid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
+
+// ---- the editor's view (X11 embedding and the host's run loop) ----
+
+constexpr const char* kEditorViewName = "editor";
+constexpr const char* kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+
+struct ViewRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+class IPlugFrame : public FUnknown {
+public:
+    virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
+};
+constexpr Uid kIPlugFrameIid = makeUid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
+
+class IPlugView : public FUnknown {
+public:
+    virtual tresult isPlatformTypeSupported(FIDString type) = 0;
+    virtual tresult attached(void* parent, FIDString type) = 0;
+    virtual tresult removed() = 0;
+    virtual tresult onWheel(float distance) = 0;
+    virtual tresult onKeyDown(char16 key, int16_t keyCode, int16_t modifiers) = 0;
+    virtual tresult onKeyUp(char16 key, int16_t keyCode, int16_t modifiers) = 0;
+    virtual tresult getSize(ViewRect* size) = 0;
+    virtual tresult onSize(ViewRect* newSize) = 0;
+    virtual tresult onFocus(TBool state) = 0;
+    virtual tresult setFrame(IPlugFrame* frame) = 0;
+    virtual tresult canResize() = 0;
+    virtual tresult checkSizeConstraint(ViewRect* rect) = 0;
+};
+constexpr Uid kIPlugViewIid = makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
+
+class IPlugViewContentScaleSupport : public FUnknown {
+public:
+    virtual tresult setContentScaleFactor(float factor) = 0;
+};
+constexpr Uid kIPlugViewContentScaleSupportIid =
+    makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+
+namespace Linux {
+
+using FileDescriptor = int;
+using TimerInterval = uint64_t;
+
+class IEventHandler : public FUnknown {
+public:
+    virtual void onFDIsSet(FileDescriptor fd) = 0;
+};
+constexpr Uid kIEventHandlerIid = makeUid(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+
+class ITimerHandler : public FUnknown {
+public:
+    virtual void onTimer() = 0;
+};
+constexpr Uid kITimerHandlerIid = makeUid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+
+// The host's run loop, asked of the view's IPlugFrame.
+class IRunLoop : public FUnknown {
+public:
+    virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+    virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+    virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+};
+constexpr Uid kIRunLoopIid = makeUid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+
+}  // namespace Linux
 
 // ---- units and programs ----
 
@@ -369,6 +440,7 @@ static_assert(offsetof(ParameterInfo, flags) == 788);
 static_assert(sizeof(ParameterInfo) == 792);
 static_assert(sizeof(UnitInfo) == 268);
 static_assert(sizeof(ProgramListInfo) == 264);
+static_assert(sizeof(ViewRect) == 16);
 static_assert(offsetof(AudioBusBuffers, silenceFlags) == 8);
 static_assert(offsetof(AudioBusBuffers, channelBuffers32) == 16);
 static_assert(sizeof(void*) == 8 ? sizeof(ProcessData) == 80 : sizeof(ProcessData) == 48);
