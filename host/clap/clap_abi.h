@@ -1,7 +1,7 @@
 // Our own declarations of the parts of the published CLAP interface (version 1.2) this plug-in
 // uses: the entry, the plug-in factory and the preset-discovery factory, the plug-in and host
 // records, events, the process record and the extensions audio-ports, params, latency, tail,
-// state and preset-load. CLAP is plain C: records of function pointers with their natural
+// state, preset-load, and for the editor gui, posix-fd-support and timer-support. CLAP is plain C: records of function pointers with their natural
 // layout, UTF-8 strings, parameter values as plain doubles. Only what the binding and its tests
 // need is declared; field names follow the published ones, so that they read alike.
 #pragma once
@@ -88,6 +88,8 @@ struct EventHeader {
 
 constexpr uint16_t kCoreEventSpaceId = 0;
 constexpr uint16_t kEventParamValue = 5;
+constexpr uint16_t kEventParamGestureBegin = 7;
+constexpr uint16_t kEventParamGestureEnd = 8;
 
 struct EventParamValue {
     EventHeader header;
@@ -367,6 +369,85 @@ struct PresetDiscoveryFactory {
                                              const char* provider_id);
 };
 
+// ---- the editor: gui, and the host's descriptors and timers ----
+
+constexpr const char* kExtGui = "clap.gui";
+constexpr const char* kWindowApiX11 = "x11";
+
+// A user's adjustment of one parameter begins or ends.
+struct EventParamGesture {
+    EventHeader header;
+    Id param_id;
+};
+
+struct Window {
+    const char* api;
+    union {
+        unsigned long x11;
+        void* ptr;
+    };
+};
+
+struct GuiResizeHints {
+    bool can_resize_horizontally;
+    bool can_resize_vertically;
+    bool preserve_aspect_ratio;
+    uint32_t aspect_ratio_width;
+    uint32_t aspect_ratio_height;
+};
+
+struct PluginGui {
+    bool (*is_api_supported)(const Plugin* plugin, const char* api, bool is_floating);
+    bool (*get_preferred_api)(const Plugin* plugin, const char** api, bool* is_floating);
+    bool (*create)(const Plugin* plugin, const char* api, bool is_floating);
+    void (*destroy)(const Plugin* plugin);
+    bool (*set_scale)(const Plugin* plugin, double scale);
+    bool (*get_size)(const Plugin* plugin, uint32_t* width, uint32_t* height);
+    bool (*can_resize)(const Plugin* plugin);
+    bool (*get_resize_hints)(const Plugin* plugin, GuiResizeHints* hints);
+    bool (*adjust_size)(const Plugin* plugin, uint32_t* width, uint32_t* height);
+    bool (*set_size)(const Plugin* plugin, uint32_t width, uint32_t height);
+    bool (*set_parent)(const Plugin* plugin, const Window* window);
+    bool (*set_transient)(const Plugin* plugin, const Window* window);
+    void (*suggest_title)(const Plugin* plugin, const char* title);
+    bool (*show)(const Plugin* plugin);
+    bool (*hide)(const Plugin* plugin);
+};
+
+struct HostGui {
+    void (*resize_hints_changed)(const Host* host);
+    bool (*request_resize)(const Host* host, uint32_t width, uint32_t height);
+    bool (*request_show)(const Host* host);
+    bool (*request_hide)(const Host* host);
+    void (*closed)(const Host* host, bool was_destroyed);
+};
+
+constexpr const char* kExtPosixFdSupport = "clap.posix-fd-support";
+constexpr uint32_t kPosixFdRead = 1u << 0;
+constexpr uint32_t kPosixFdWrite = 1u << 1;
+constexpr uint32_t kPosixFdError = 1u << 2;
+
+struct PluginPosixFdSupport {
+    void (*on_fd)(const Plugin* plugin, int fd, uint32_t flags);
+};
+
+struct HostPosixFdSupport {
+    bool (*register_fd)(const Host* host, int fd, uint32_t flags);
+    bool (*modify_fd)(const Host* host, int fd, uint32_t flags);
+    bool (*unregister_fd)(const Host* host, int fd);
+};
+
+constexpr const char* kExtTimerSupport = "clap.timer-support";
+
+struct PluginTimerSupport {
+    void (*on_timer)(const Plugin* plugin, Id timer_id);
+};
+
+struct HostTimerSupport {
+    bool (*register_timer)(const Host* host, uint32_t period_ms, Id* timer_id);
+    bool (*unregister_timer)(const Host* host, Id timer_id);
+};
+
 // ---- layouts, as the published records have them on 64- and 32-bit Linux ----
 
 constexpr size_t kPointer = sizeof(void*);
@@ -396,5 +477,10 @@ static_assert(offsetof(ParamInfo, min_value) == 1296);
 static_assert(sizeof(ParamInfo) == 1320);
 static_assert(offsetof(PresetDiscoveryIndexer, indexer_data) == (kPointer == 8 ? 48 : 28));
 static_assert(offsetof(PresetDiscoveryLocation, location) == (kPointer == 8 ? 24 : 12));
+static_assert(sizeof(EventParamGesture) == 20);
+static_assert(sizeof(Window) == 2 * kPointer);
+static_assert(sizeof(GuiResizeHints) == 12);
+static_assert(sizeof(PluginGui) == 15 * kPointer);
+static_assert(sizeof(HostGui) == 5 * kPointer);
 
 }  // namespace clap

@@ -6,6 +6,7 @@
 
 #include "effect/velvetron.h"
 #include "framework/fp_mode.h"
+#include "host/clap/gui.h"
 #include "host/host_block.h"
 #include "host/state_stream.h"
 #include "host/tail_length.h"
@@ -88,7 +89,10 @@ Instance* Instance::create(const clap::Host* host, const clap::PluginDescriptor*
 
 Instance* Instance::of(const clap::Plugin* plugin) { return static_cast<Instance*>(plugin->plugin_data); }
 
-Instance::~Instance() { delete effect; }
+Instance::~Instance() {
+    delete gui;
+    delete effect;
+}
 
 bool Instance::init() { return true; }
 
@@ -141,6 +145,7 @@ clap::ProcessStatus Instance::process(const clap::Process& data) {
     // No audio: the host only hands over its events.
     if (numFrames == 0) {
         applyChanges(*effect, changes);
+        deliverEditorEdits(data.out_events);
         return clap::kProcessContinue;
     }
     // A port the host leaves out reads as silence and is written nowhere, so the block still runs.
@@ -156,6 +161,7 @@ clap::ProcessStatus Instance::process(const clap::Process& data) {
     }
     runHostBlock(*effect, layout, audio, numFrames, changes, reports);
     sendReports(data.out_events);
+    deliverEditorEdits(data.out_events);
     return clap::kProcessContinue;
 }
 
@@ -166,6 +172,9 @@ const void* Instance::extension(const char* id) const {
     if (same(id, clap::kExtTail)) return &kTail;
     if (same(id, clap::kExtState)) return &kState;
     if (same(id, clap::kExtPresetLoad) || same(id, clap::kExtPresetLoadCompat)) return &kPresetLoad;
+    if (same(id, clap::kExtGui)) return &kGui;
+    if (same(id, clap::kExtPosixFdSupport)) return &kPosixFdSupport;
+    if (same(id, clap::kExtTimerSupport)) return &kTimerSupport;
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "framework/plugin.h"
 #include "host/channel_routing.h"
 #include "host/clap/clap_abi.h"
+#include "host/clap/edit_queue.h"
 #include "host/parameter_reports.h"
 #include "host/timed_changes.h"
 
@@ -28,6 +29,8 @@ struct ListedParameter {
     Kind kind;
     int32_t index;  // the framework's parameter (the enable switch for Bypass)
 };
+
+class Gui;
 
 class Instance {
 public:
@@ -66,10 +69,15 @@ public:
     bool parameterValue(clap::Id id, double& value) const;
     bool valueToText(clap::Id id, double value, char* out, uint32_t capacity);
     bool textToValue(clap::Id id, const char* text, double& value);
-    void flush(const clap::InputEvents* in);
+    void flush(const clap::InputEvents* in, const clap::OutputEvents* out);
 
     // preset-load (presets.cpp).
     bool loadPreset(uint32_t locationKind, const char* location, const char* loadKey);
+
+    // gui (gui.cpp): the editor while the host has one created, null otherwise.
+    Gui* editor() const { return gui; }
+    bool createEditor();
+    void destroyEditor();
 
 private:
     Instance() = default;
@@ -82,6 +90,9 @@ private:
     void collectChanges(const clap::InputEvents* in, uint32_t numFrames, TimedChanges& list) const;
     void sendReports(const clap::OutputEvents* out) const;
     void rescanValues() const;
+    // The editor's edits, as output events of a process or flush call.
+    void deliverEditorEdits(const clap::OutputEvents* out);
+    friend class Gui;
 
     clap::Plugin plugin{};
     const clap::Host* host = nullptr;
@@ -96,6 +107,8 @@ private:
     TimedChanges changes;
     TimedChanges flushed;
     ParameterReports reports;
+    Gui* gui = nullptr;
+    EditQueue editorEdits;
 };
 
 }  // namespace host::clapbinding

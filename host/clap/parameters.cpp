@@ -30,8 +30,8 @@ bool paramsValueToText(const clap::Plugin* p, clap::Id id, double value, char* o
 bool paramsTextToValue(const clap::Plugin* p, clap::Id id, const char* text, double* value) {
     return text != nullptr && value != nullptr && self(p)->textToValue(id, text, *value);
 }
-void paramsFlush(const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents*) {
-    self(p)->flush(in);
+void paramsFlush(const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents* out) {
+    self(p)->flush(in, out);
 }
 
 void copyText(char* out, size_t capacity, const char* text) {
@@ -145,10 +145,11 @@ bool Instance::textToValue(clap::Id id, const char* text, double& value) {
     return true;
 }
 
-// Changes while not processing apply at once, in order.
-void Instance::flush(const clap::InputEvents* in) {
+// Changes while not processing apply at once, in order; the editor's edits go out.
+void Instance::flush(const clap::InputEvents* in, const clap::OutputEvents* out) {
     collectChanges(in, 0, flushed);
     applyChanges(*effect, flushed);
+    deliverEditorEdits(out);
 }
 
 void Instance::collectChanges(const clap::InputEvents* in, uint32_t numFrames,
