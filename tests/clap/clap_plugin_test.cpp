@@ -69,7 +69,10 @@ TEST(ClapFactory, PortsLatencyAndTail) {
         ASSERT_NE(plug.state, nullptr);
         ASSERT_NE(plug.presetLoad, nullptr);
         EXPECT_NE(plug.extension<clap::PluginPresetLoad>(clap::kExtPresetLoadCompat), nullptr);
-        EXPECT_EQ(plug.extension<void>("clap.gui"), nullptr);
+        // The editor's extensions; whether an editor opens is the editor tests' matter.
+        EXPECT_NE(plug.extension<clap::PluginGui>(clap::kExtGui), nullptr);
+        EXPECT_NE(plug.extension<clap::PluginPosixFdSupport>(clap::kExtPosixFdSupport), nullptr);
+        EXPECT_NE(plug.extension<clap::PluginTimerSupport>(clap::kExtTimerSupport), nullptr);
         for (const bool isInput : {true, false}) {
             ASSERT_EQ(plug.ports->count(plug.plugin, isInput), 1u);
             clap::AudioPortInfo info{};
