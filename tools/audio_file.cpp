@@ -61,6 +61,10 @@ int bytesPerSample(int format) {
     }
 }
 
+// A writer that cannot seek back (into a pipe) leaves the data size it did not know as 0, as
+// all ones, or (sox) as 0x7ffff000: the data then runs to the end of the file.
+bool unwrittenLength(uint32_t size) { return size == 0 || size == 0xffffffffu || size == 0x7ffff000u; }
+
 // libsndfile quietly shortens the frame count of a cut-short WAV or AIFF file to what it holds;
 // the header's own promise comes from its data chunk (WAV) or COMM chunk (AIFF). Other formats
 // keep their promise in libsndfile's count. -1 when the header cannot be read.
@@ -80,7 +84,7 @@ int64_t headerFrames(const std::string& path, const SF_INFO& info) {
             const uint32_t size = wav ? littleEndian32(chunk + 4) : bigEndian32(chunk + 4);
             if (wav && std::memcmp(chunk, "data", 4) == 0) {
                 const int frameBytes = bytesPerSample(info.format) * info.channels;
-                if (frameBytes > 0) frames = size / frameBytes;
+                if (frameBytes > 0 && !unwrittenLength(size)) frames = size / frameBytes;
                 break;
             }
             if (!wav && std::memcmp(chunk, "COMM", 4) == 0) {
@@ -143,6 +147,10 @@ int outputFormatFor(const std::string& path, int inputFormat, int channels, int 
     if (major == 0 && named.empty() && ext == "aifc")
         throw RenderError("cannot write " + path +
                           ": AIFF-C is not written (use .aiff, or --format aiff)");
+    if (major == 0 && named.empty() && ext.empty())
+        throw RenderError("cannot write " + path +
+                          ": its name has no extension to tell the format by (end it in .wav, "
+                          ".flac or .aiff, or use --format wav|flac|aiff)");
     if (major == 0)
         throw RenderError("cannot write " + path + ": unknown output format " +
                           (named.empty() ? "'." + ext + "'" : "'" + named + "'") +
@@ -168,7 +176,7 @@ std::string describeFormat(int format) {
 
 AudioWriter::AudioWriter(int descriptor, const std::string& filePath, int format, int channels,
                          int sampleRate)
-    : path(filePath) {
+    : path(filePath), format(format) {
     if (format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
         floatWav = std::make_unique<FloatWavWriter>(descriptor, path, channels, sampleRate);
         return;
@@ -190,6 +198,7 @@ AudioWriter::~AudioWriter() {
 }
 
 void AudioWriter::write(const float* interleaved, int64_t frames) {
+    written += frames;
     if (floatWav) return floatWav->write(interleaved, frames);
     if (sf_writef_float(file, interleaved, frames) != frames)
         throw RenderError("cannot write " + path + ": " + sf_strerror(file));
@@ -197,6 +206,11 @@ void AudioWriter::write(const float* interleaved, int64_t frames) {
 
 void AudioWriter::finish() {
     if (floatWav) return floatWav->finish();
+    // Without frames libsndfile writes no FLAC file at all, and an AIFF file without its sound
+    // chunk, which sox refuses: only WAV holds an empty recording as every reader expects.
+    if (written == 0 && (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
+        throw RenderError("cannot write " + path +
+                          ": the input has no audio (an empty recording is written only as .wav)");
     sf_write_sync(file);
     const int error = sf_close(file);
     file = nullptr;

@@ -72,6 +72,8 @@ public:
 
 private:
     std::string path;
+    int format = 0;
+    int64_t written = 0;
     SNDFILE* file = nullptr;
     std::unique_ptr<FloatWavWriter> floatWav;  // 32-bit float WAV, written without libsndfile
 };

@@ -12,45 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/interruption.h"
 #include "tools/render_error.h"
 
 namespace {
-
-// Temporary files to remove when a signal ends the process. Written only outside the handler;
-// the handler reads the NUL-terminated paths and calls unlink, which is async-signal-safe.
-constexpr int kSlots = 4;
-constexpr size_t kPathBytes = 4096;
-char pendingPaths[kSlots][kPathBytes];
-volatile sig_atomic_t pendingUsed[kSlots];
-
-extern "C" void removePendingAndDie(int signalNumber) {
-    for (int i = 0; i < kSlots; ++i)
-        if (pendingUsed[i]) unlink(pendingPaths[i]);
-    std::signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-void installHandlersOnce() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, removePendingAndDie);
-}
-
-int remember(const std::string& path) {
-    if (path.size() >= kPathBytes) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        if (pendingUsed[i]) continue;
-        std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
-        pendingUsed[i] = 1;
-        return i;
-    }
-    return -1;
-}
-
-void forget(int slot) {
-    if (slot >= 0) pendingUsed[slot] = 0;
-}
 
 std::string directoryOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -69,14 +34,27 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-std::string partialPrefix(const std::string& base) { return "." + base + ".partial-"; }
+// ".partial-" and the largest process id and "-XXXXXX" of the temporary name after the
+// target's own name.
+constexpr size_t kPartialSuffixBytes = 9 + 7 + 7;
+
+// ".NAME.partial-", with NAME cut short where the whole temporary name would be longer than
+// the folder's file system takes: any name the target may have, the temporary file may too.
+std::string partialPrefix(const std::string& directory, const std::string& base) {
+    const long longest = pathconf(directory.c_str(), _PC_NAME_MAX);
+    const size_t limit = longest > 0 ? static_cast<size_t>(longest) : 255;
+    const size_t room = limit > 1 + kPartialSuffixBytes ? limit - 1 - kPartialSuffixBytes : 1;
+    std::string prefix(1, '.');
+    prefix.append(base, 0, room);
+    return prefix.append(".partial-");
+}
 
 // Removes the temporary files of earlier writers of the same target that are gone: their name
 // says ".NAME.partial-PID-XXXXXX", and no process PID exists any more.
 void removeStalePartials(const std::string& directory, const std::string& base) {
     DIR* folder = opendir(directory.c_str());
     if (folder == nullptr) return;
-    const std::string prefix = partialPrefix(base);
+    const std::string prefix = partialPrefix(directory, base);
     while (const dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -106,7 +84,7 @@ bool checkExisting(const std::string& given, const std::string& path, OutputFile
         throw RenderError("cannot write " + given +
                           ": it is not a regular file (- writes to standard output)");
     if (existing == OutputFile::Existing::Refuse)
-        throw RenderError("not replacing " + given + ": it exists (--force replaces it)");
+        throw OutputExists("not replacing " + given + ": it exists (--force replaces it)");
     if (readOnly(path, status))
         throw RenderError("not replacing " + given + ": it is read-only");
     return true;
@@ -141,11 +119,11 @@ OutputFile::OutputFile(const std::string& target, Existing existing)
     struct stat replaced {};
     const bool replacing = checkExisting(target, finalPath, existing) &&
                            stat(finalPath.c_str(), &replaced) == 0;
-    installHandlersOnce();
+    handleInterruptions();
     const std::string directory = directoryOf(finalPath);
     removeStalePartials(directory, base);
     std::string pattern =
-        directory + "/" + partialPrefix(base) + std::to_string(getpid()) + "-XXXXXX";
+        directory + "/" + partialPrefix(directory, base) + std::to_string(getpid()) + "-XXXXXX";
     // An interruption between creating the file and remembering it would leave it behind: hold
     // the signals back until the handler knows the name.
     sigset_t interruptions, previous;
@@ -154,7 +132,7 @@ OutputFile::OutputFile(const std::string& target, Existing existing)
     sigprocmask(SIG_BLOCK, &interruptions, &previous);
     fd = mkstemp(pattern.data());
     const int error = errno;
-    if (fd >= 0) slot = remember(pattern);
+    if (fd >= 0) slot = rememberPendingFile(pattern);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0) throw RenderError("cannot write " + target + ": " + std::strerror(error));
     temporaryPath = pattern;
@@ -169,7 +147,7 @@ void OutputFile::discard() {
     fd = -1;
     if (!temporaryPath.empty()) unlink(temporaryPath.c_str());
     temporaryPath.clear();
-    forget(slot);
+    forgetPendingFile(slot);
     slot = -1;
 }
 
@@ -200,7 +178,7 @@ void OutputFile::commit() {
         throw RenderError("cannot write " + targetPath + ": " + why);
     }
     temporaryPath.clear();
-    forget(slot);
+    forgetPendingFile(slot);
     slot = -1;
 }
 

@@ -2,13 +2,21 @@
 // the same directory, renamed over the target on commit, removed on any failure (also when the
 // process is interrupted by SIGINT, SIGTERM or SIGHUP). The temporary file's name carries the
 // writer's process id, so that one left behind by a killed writer is removed by the next writer
-// of the same target.
+// of the same target; a long target name is cut short in it, so that every name the file system
+// takes works.
 //
 // An existing file is replaced only when asked for, never when it is read-only, and never when it
 // is not a regular file; writing to a symbolic link writes the file it points to.
 #pragma once
 
 #include <string>
+
+#include "tools/render_error.h"
+
+// The refusal to replace an existing file without --force: a batch tells it apart from failures.
+struct OutputExists : RenderError {
+    using RenderError::RenderError;
+};
 
 class OutputFile {
 public:

@@ -1,5 +1,6 @@
 // velvetron-render: an offline host. Loads the plug-in, applies a saved state, a preset and
 // parameter settings, and renders a sound file through it block by block.
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "tools/audio_file.h"
+#include "tools/interruption.h"
 #include "tools/offline_render.h"
 #include "tools/output_file.h"
 #include "tools/parameter_catalog.h"
@@ -224,10 +226,32 @@ public:
     std::string path() const { return "/dev/fd/" + std::to_string(descriptor()); }
 
     void copyFrom(int from, const std::string& what) { copy(from, descriptor(), what); }
+    void copyFrom(const std::string& path) {
+        int from;
+        do from = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        while (from < 0 && errno == EINTR);
+        if (from < 0) throw RenderError("cannot read " + path + ": " + std::strerror(errno));
+        try {
+            copy(from, descriptor(), path);
+        } catch (...) {
+            close(from);
+            throw;
+        }
+        close(from);
+    }
     void copyTo(int to, const std::string& what) {
         if (lseek(descriptor(), 0, SEEK_SET) != 0)
             throw RenderError("cannot write " + what + ": " + std::strerror(errno));
         copy(descriptor(), to, what);
+    }
+
+    static void writeAll(int to, const void* data, size_t size, const std::string& what) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t put = write(to, static_cast<const char*>(data) + done, size - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) throw RenderError("cannot write " + what + ": " + std::strerror(errno));
+            done += static_cast<size_t>(put);
+        }
     }
 
 private:
@@ -238,16 +262,18 @@ private:
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) throw RenderError("cannot read " + what + ": " + std::strerror(errno));
             if (got == 0) return;
-            for (ssize_t done = 0; done < got;) {
-                const ssize_t put = write(to, buffer.data() + done, static_cast<size_t>(got - done));
-                if (put < 0 && errno == EINTR) continue;
-                if (put <= 0) throw RenderError("cannot write " + what + ": " + std::strerror(errno));
-                done += put;
-            }
+            writeAll(to, buffer.data(), static_cast<size_t>(got), what);
         }
     }
     FILE* file;
 };
+
+// Whether a file can be opened again and read from its start: a regular file or a disk. A
+// pipe, a FIFO or a terminal, also by a name (/dev/stdin, <(...)), gives its data only once.
+bool readableTwice(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+}
 
 constexpr const char* kStandardInput = "standard input";
 constexpr const char* kStandardOutput = "standard output";
@@ -285,6 +311,7 @@ void makeFolders(const std::string& path) {
 struct Rendered {
     int64_t frames = 0;
     std::string report;
+    std::string shortfall;  // what is missing from a cut-short input; empty when it was whole
 };
 
 Rendered renderOne(const RenderOptions& options, PluginInstance& plugin, const Job& job,
@@ -293,12 +320,14 @@ Rendered renderOne(const RenderOptions& options, PluginInstance& plugin, const J
     const bool toPipe = job.output == "-";
     const std::string inputName = fromPipe ? kStandardInput : job.input;
     const std::string outputName = toPipe ? kStandardOutput : job.output;
+    // libsndfile opens a file more than once; what can be read only once is copied first.
     std::unique_ptr<ScratchFile> inputCopy;
-    if (fromPipe) {
+    if (fromPipe || !readableTwice(job.input)) {
         inputCopy = std::make_unique<ScratchFile>();
-        inputCopy->copyFrom(STDIN_FILENO, kStandardInput);
+        if (fromPipe) inputCopy->copyFrom(STDIN_FILENO, kStandardInput);
+        else inputCopy->copyFrom(job.input);
     }
-    AudioReader input(fromPipe ? inputCopy->path() : job.input, inputName);
+    AudioReader input(inputCopy ? inputCopy->path() : job.input, inputName);
     const int channels = input.channels() == 1 && !options.stereo ? 1 : 2;
     if (!toPipe) refuseDirectory(job.output);
     const int format = outputFormatFor(toPipe ? "-" : job.output, input.format(), channels,
@@ -318,12 +347,10 @@ Rendered renderOne(const RenderOptions& options, PluginInstance& plugin, const J
     writer.finish();
     if (toPipe) outputCopy->copyTo(STDOUT_FILENO, kStandardOutput);
     else file->commit();
+    Rendered done{frames, {}, {}};
     if (input.promisedFrames() > frames || !input.readProblem().empty())
-        std::fprintf(stderr, "%s: warning: %s\n", kProgram,
-                     describeShortfall(inputName, input.promisedFrames(), frames,
-                                       input.sampleRate(), input.readProblem())
-                         .c_str());
-    Rendered done{frames, {}};
+        done.shortfall = describeShortfall(inputName, input.promisedFrames(), frames,
+                                           input.sampleRate(), input.readProblem());
     done.report = "rendered: " + inputName + " (" + describeInput(input) + ")\n      to: " +
                   outputName + " (" + describeFormat(format) + ", " +
                   (channels == 1 ? "mono" : "stereo") + ", " + std::to_string(frames) +
@@ -336,10 +363,10 @@ Rendered renderOne(const RenderOptions& options, PluginInstance& plugin, const J
 }
 
 // Frames and sample rate of a file as its header says, for the progress display; nothing known
-// for standard input or a file that cannot be read.
+// for standard input, a pipe (whose header this would take away) or a file that cannot be read.
 SF_INFO headerOf(const std::string& path) {
     SF_INFO info{};
-    if (path == "-") return info;
+    if (path == "-" || !readableTwice(path)) return info;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) return SF_INFO{};
     sf_close(file);
@@ -347,9 +374,52 @@ SF_INFO headerOf(const std::string& path) {
     return info;
 }
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
+    return text;
+}
+
+// How the files of a batch went, by input.
+struct BatchTally {
+    std::vector<std::string> rendered, skipped, cutShort, failed;
+
+    bool allRendered() const { return skipped.empty() && cutShort.empty() && failed.empty(); }
+
+    std::string summary(size_t total, const std::string& folder) const {
+        std::string text = "rendered " + std::to_string(rendered.size() + cutShort.size()) +
+                           " of " + std::to_string(total) + " files into " + folder;
+        if (!cutShort.empty()) text += "; cut short (what is there rendered): " + joined(cutShort);
+        if (!skipped.empty())
+            text += skipped.size() == 1
+                        ? "; skipped, as its output exists (--force replaces it): "
+                        : "; skipped, as their outputs exist (--force replaces them): ";
+        text += joined(skipped);
+        if (!failed.empty()) text += "; failed: " + joined(failed);
+        return text;
+    }
+
+    // Said if a signal ends the batch before `next`.
+    std::string interrupted(const std::vector<std::string>& inputs, size_t next,
+                            const std::string& folder) const {
+        std::vector<std::string> done = rendered;
+        done.insert(done.end(), cutShort.begin(), cutShort.end());
+        std::string text = std::string(kProgram) + ": interrupted: rendered " +
+                           std::to_string(done.size()) + " of " + std::to_string(inputs.size()) +
+                           " files into " + folder + (done.empty() ? "" : ": " + joined(done));
+        std::vector<std::string> left;
+        for (size_t i = 0; i < inputs.size(); ++i)
+            if (i >= next || std::count(skipped.begin(), skipped.end(), inputs[i]) +
+                                     std::count(failed.begin(), failed.end(), inputs[i]) > 0)
+                left.push_back(inputs[i]);
+        if (!left.empty()) text += "; not rendered: " + joined(left);
+        return text + "\n";
+    }
+};
+
 int run(const RenderOptions& options) {
-    // With the audio on standard output, the report goes to standard error.
-    FILE* const reportTo = options.output == "-" ? stderr : stdout;
+    // With the audio or the state on standard output, the report goes to standard error.
+    FILE* const reportTo = options.output == "-" || options.saveState == "-" ? stderr : stdout;
     auto say = [&options, reportTo](const std::string& line) {
         if (!options.quiet) std::fprintf(reportTo, "%s\n", line.c_str());
     };
@@ -364,10 +434,13 @@ int run(const RenderOptions& options) {
         std::fprintf(reportTo, "\n");
     }
     const auto existing = options.force ? OutputFile::Existing::Replace : OutputFile::Existing::Refuse;
-    for (const auto& input : options.inputs)
-        if (!options.saveState.empty() && input != "-")
-            refuseToOverwrite(input, options.saveState, "state");
-    if (!options.saveState.empty()) checkReplaceable(options.saveState, existing);
+    const bool stateToPipe = options.saveState == "-";
+    if (!stateToPipe) {
+        for (const auto& input : options.inputs)
+            if (!options.saveState.empty() && input != "-")
+                refuseToOverwrite(input, options.saveState, "state");
+        if (!options.saveState.empty()) checkReplaceable(options.saveState, existing);
+    }
     // The state as set up, before any audio moves the meters.
     const std::vector<uint8_t> state =
         options.saveState.empty() ? std::vector<uint8_t>{} : plugin.saveState();
@@ -398,9 +471,13 @@ int run(const RenderOptions& options) {
         if (rate == 0) rate = header.samplerate;
     }
     ProgressBar progress(total > 0 ? total : -1, rate, !options.quiet);
-    std::vector<std::string> failures;
+    BatchTally tally;
+    bool whole = true;
     std::set<std::string> written;
-    for (const auto& job : jobs) {
+    if (batch) handleInterruptions();
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        const Job& job = jobs[j];
+        if (batch) setInterruptionNote(tally.interrupted(options.inputs, j, options.outputDir));
         try {
             // Two inputs of the same name would land on one output.
             if (batch && !written.insert(followLinks(job.output)).second)
@@ -414,31 +491,37 @@ int run(const RenderOptions& options) {
                 progress.finish();
                 say(done.report);
             }
+            if (!done.shortfall.empty()) {
+                progress.finish();
+                std::fprintf(stderr, "%s: %s\n", kProgram, done.shortfall.c_str());
+                whole = false;
+            }
+            (done.shortfall.empty() ? tally.rendered : tally.cutShort).push_back(job.input);
         } catch (const std::exception& e) {
             if (!batch) throw;
             progress.finish();
             std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
-            failures.push_back(job.input);
+            (dynamic_cast<const OutputExists*>(&e) ? tally.skipped : tally.failed).push_back(job.input);
         }
     }
-    if (!options.saveState.empty()) {
+    setInterruptionNote({});
+    if (stateToPipe) {
+        ScratchFile::writeAll(STDOUT_FILENO, state.data(), state.size(), kStandardOutput);
+        say("state: standard output (" + std::to_string(state.size()) + " bytes)");
+    } else if (!options.saveState.empty()) {
         writeWholeFile(options.saveState, state.data(), state.size(), existing);
         say("state: " + options.saveState + " (" + std::to_string(state.size()) + " bytes)");
     }
     progress.finish();
     if (batch) {
-        const size_t rendered = jobs.size() - failures.size();
-        std::string summary = "rendered " + std::to_string(rendered) + " of " +
-                              std::to_string(jobs.size()) + " files into " + options.outputDir;
-        if (!failures.empty()) {
-            summary += "; failed: ";
-            for (size_t i = 0; i < failures.size(); ++i) summary += (i ? ", " : "") + failures[i];
+        const std::string summary = tally.summary(jobs.size(), options.outputDir);
+        if (!tally.allRendered()) {
             std::fprintf(stderr, "%s: %s\n", kProgram, summary.c_str());
             return 1;
         }
         say(summary);
     }
-    return 0;
+    return whole ? 0 : 1;
 }
 
 }  // namespace

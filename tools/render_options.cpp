@@ -43,7 +43,8 @@ Options:
                          a value the parameter cannot take as given is reported with the
                          value it became; readouts such as glow and vu cannot be set)
   --load-state FILE      restore a saved plug-in state first
-  --save-state FILE      save the plug-in state after the settings above
+  --save-state FILE      save the plug-in state after the settings above (- writes it to
+                         standard output)
   --list                 list the parameters with their ranges and values, the readouts and
                          the presets
   --block-size N         frames per processing block (1 to 65536, default 512)
@@ -171,6 +172,8 @@ RenderOptions parseRenderOptions(int argc, char** argv) {
         throw UsageError("nothing to do: give INPUT and OUTPUT, -o DIR INPUT..., --list or "
                          "--save-state FILE");
     }
+    if (options.saveState == "-" && options.output == "-")
+        throw UsageError("--save-state - and the output - would both go to standard output");
     if (!options.outputDir.empty())
         for (const auto& input : options.inputs)
             if (input == "-")

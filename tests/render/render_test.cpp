@@ -406,6 +406,7 @@ TEST_P(BadRender, FailsWithOneLineAndWritesNothing) {
     ScratchDirectory scratch;
     writeAudio(scratch / "in.wav", testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3000));
     writeAudio(scratch / "surround.wav", testSignal(3, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 100));
+    writeAudio(scratch / "empty.wav", Audio{2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}});
     std::ofstream(scratch / "text.wav") << "not a sound file\n";
     std::ofstream(scratch / "junk.state") << "MPCQ and more bytes";
     writeBytes(scratch / "other.state", stateChunk(2, {"gain", "pan"}));
@@ -450,6 +451,8 @@ const BadCase kBadCases[] = {
     {"input not a sound file", {"@text.wav", "@out.wav"}, "cannot read"},
     {"three channels", {"@surround.wav", "@out.wav"}, "3 channels"},
     {"unknown output format", {"@in.wav", "@out.mp3"}, "unknown output format"},
+    {"output name without an extension", {"@in.wav", "@out"}, "its name has no extension to tell the format by"},
+    {"empty input to FLAC", {"@empty.wav", "@out.flac"}, "has no audio"},
     {"output directory missing", {"@in.wav", "@nowhere/out.wav"}, "cannot write"},
     {"output is the input", {"@in.wav", "@in.wav"}, "it is the input file"},
     {"output links to the input", {"@in.wav", "@link.wav"}, "it is the input file"},
@@ -601,6 +604,49 @@ const FileCase kFileCases[] = {
          EXPECT_EQ(piped.channels, 1);
          EXPECT_EQ(piped.frames(), 2000u);
      }},
+    // A pipe or FIFO given by its name can be read only once: the progress display must not
+    // take its header, and a writer that has gone must end the render, not leave it waiting.
+    // ("@" in a shell prefix is the folder, so the arguments are passed one by one.)
+    {"a pipe given by its name (/dev/stdin) is read once",
+     {"-q", "/dev/stdin", "@piped.wav"}, "cat @take1.wav | \"$0\" \"$1\" \"$2\" \"$3\"; exit", 0, "",
+     [](const Folder& f, const RenderRun&) {
+         const Audio piped = readAudio(f.scratch / "piped.wav");
+         EXPECT_EQ(piped.channels, 2);
+         EXPECT_EQ(piped.frames(), 3000u);
+     }},
+    {"a named FIFO is read once",
+     {"-q", "@fifo", "@piped.wav"}, "mkfifo @fifo && { cat @take1.wav >@fifo & } && exec timeout 30 \"$0\" \"$1\" \"$2\" \"$3\"", 0, "",
+     [](const Folder& f, const RenderRun&) {
+         EXPECT_EQ(readAudio(f.scratch / "piped.wav").frames(), 3000u);
+     }},
+    {"a FIFO whose writer has gone after part of the header fails",
+     {"-q", "@fifo", "@piped.wav"},
+     "mkfifo @fifo && { head -c 30 @take1.wav >@fifo & } && exec timeout 30 \"$0\" \"$1\" \"$2\" \"$3\"", 1,
+     "cannot read", nullptr},
+    {"an output name of 255 bytes",
+     {"-q", "@take1.wav", "@" + std::string(251, 'n') + ".wav"}, "", 0, "",
+     [](const Folder& f, const RenderRun&) {
+         EXPECT_EQ(readAudio(f.scratch / (std::string(251, 'n') + ".wav")).frames(), 3000u);
+     }},
+    {"--save-state - writes to standard output, the report to standard error",
+     {"--save-state", "-"}, "cd @ && exec >@piped.state", 0, "state: standard output",
+     [](const Folder& f, const RenderRun&) {
+         const std::string state = readText(f.scratch / "piped.state");
+         EXPECT_EQ(state.size(), 134u);
+         EXPECT_EQ(state.compare(0, 4, "MPCP"), 0);
+         EXPECT_EQ(f.scratch.files().count("-"), 0u);
+     }},
+    {"a batch again without --force: the outputs that exist are named as skipped, not failed",
+     {"-o", "@out", "@take1.wav", "@take3.flac"}, "\"$0\" -q -o @out @take1.wav", 1,
+     "rendered 1 of 2 files into",
+     [](const Folder& f, const RenderRun& run) {
+         EXPECT_NE(run.err.find("; skipped, as its output exists (--force replaces it): " +
+                                f.scratch / "take1.wav"),
+                   std::string::npos)
+             << run.err;
+         EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
+         EXPECT_EQ(readAudio(f.scratch / "out/take3.flac").frames(), 1000u);
+     }},
     {"the leftover of a killed render is removed, a running one's kept",
      {"@take1.wav", "@new.wav"}, "", 0, "",
      [](const Folder& f, const RenderRun&) {
@@ -694,6 +740,90 @@ TEST(RenderFailure, AnInterruptedRenderRemovesThePartialOutput) {
     EXPECT_EQ(scratch.files(), filesBefore);
 }
 
+// Ctrl-C in a batch: the file being written is removed, and what was done is said before the
+// signal ends the program as before.
+TEST(RenderFailure, AnInterruptedBatchSaysWhatWasRendered) {
+    ScratchDirectory scratch;
+    writeAudio(scratch / "short.wav", testSignal(1, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1000));
+    writeAudio(scratch / "long.wav", testSignal(1, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1 << 20));
+    writeAudio(scratch / "last.wav", testSignal(1, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1000));
+    const std::string out = scratch / "out", errPath = scratch / "err.txt";
+    std::vector<std::string> args{VELVETRON_RENDER, "--block-size", "1", "-o", out,
+                                  scratch / "short.wav", scratch / "long.wav", scratch / "last.wav"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VELVETRON_RENDER, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Interrupt once the second file's partial output exists beside the first's.
+    auto outputs = [&] {
+        size_t count = 0;
+        if (DIR* dir = opendir(out.c_str())) {
+            while (dirent* entry = readdir(dir))
+                count += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+            closedir(dir);
+        }
+        return count;
+    };
+    bool started = false;
+    for (int i = 0; i < 4000 && !started; ++i) {
+        started = outputs() >= 2;
+        if (!started) usleep(1000);
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        GTEST_SKIP() << "the batch finished before it could be interrupted";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    const std::string err = readText(errPath);
+    EXPECT_NE(err.find("interrupted: rendered 1 of 3 files into " + out + ": " +
+                       scratch / "short.wav" + "; not rendered: " + scratch / "long.wav" + ", " +
+                       scratch / "last.wav"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(readAudio(out + "/short.wav").frames(), 1000u);
+    EXPECT_EQ(access((out + "/long.wav").c_str(), F_OK), -1);
+}
+
+// The README's ecasound line, run as it stands: ecasound counts every control port, the
+// readouts too, so the values must be in that order to land where the line's comment says.
+TEST(ReadmeExamples, TheEcasoundLineSetsTheControlsItNames) {
+    std::string line;
+    {
+        std::ifstream readme(VELVETRON_README);
+        for (std::string text; std::getline(readme, text);)
+            if (text.rfind("ecasound -i in.wav -o out.wav ", 0) == 0) line = text;
+    }
+    ASSERT_FALSE(line.empty()) << "no ecasound line in the README";
+    ScratchDirectory scratch;
+    writeAudio(scratch / "in.wav", testSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 20000));
+    const RenderRun ecasound = runProgram(
+        "/bin/sh", {"-c", "cd '" + scratch.path + "' && LV2_PATH='" VELVETRON_LV2_DIR "' " + line},
+        environ);
+    ASSERT_EQ(ecasound.status, 0) << ecasound.err;
+    // What the README says the line sets; ecasound keeps the plug-in's delay.
+    const RenderRun run = render({"-q", "--no-latency-compensation", "--set", "output=0", "--set",
+                                  "drive=14", "--set", "flair=off", "--set", "deess=5", "--set",
+                                  "power=on", "--set", "engine=beauty", scratch / "in.wav",
+                                  scratch / "expected.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Audio got = readAudio(scratch / "out.wav"), expected = readAudio(scratch / "expected.wav");
+    ASSERT_EQ(got.frames(), expected.frames());
+    ASSERT_EQ(got.channels, 2);
+    // Both are 16-bit files: ecasound may round a sample the other way.
+    size_t mismatches = 0;
+    for (size_t i = 0; i < got.samples.size(); ++i)
+        mismatches += !(std::abs(got.samples[i] - expected.samples[i]) <= 1.0f / 32768.0f);
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST(RenderUsage, HelpAndListSucceedWithoutFiles) {
     ScratchDirectory scratch;
     const RenderRun help = render({"--help"});
@@ -709,14 +839,15 @@ TEST(RenderUsage, HelpAndListSucceedWithoutFiles) {
 
 // ---- Cut-short input ----------------------------------------------------------------------
 
-TEST(RenderInput, ACutShortFileRendersWhatIsThereAndSaysWhatIsMissing) {
+TEST(RenderInput, ACutShortFileRendersWhatIsThereSaysWhatIsMissingAndFails) {
     ScratchDirectory scratch;
     writeAudio(scratch / "whole.wav", testSignal(2, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000));
     std::string bytes = readText(scratch / "whole.wav");
     bytes.resize(bytes.size() - 4 * 12000);  // the last 12000 frames of 4 bytes each
     writeBytes(scratch / "cut.wav", bytes);
     const RenderRun run = render({"--quiet", scratch / "cut.wav", scratch / "out.wav"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    // A short input never passes for a whole one: what is there is kept, the status says so.
+    EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(readAudio(scratch / "out.wav").frames(), 36000u);
     EXPECT_NE(run.err.find("cut.wav is cut short: its header promises 48000 frames (1.00 s) but "
                            "only 36000 are there"),
@@ -725,6 +856,7 @@ TEST(RenderInput, ACutShortFileRendersWhatIsThereAndSaysWhatIsMissing) {
     EXPECT_NE(run.err.find("12000 frames (0.25 s) are missing"), std::string::npos) << run.err;
 
     const RenderRun whole = render({"--quiet", scratch / "whole.wav", scratch / "out2.wav"});
+    EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(whole.err, "");
 }
 
