@@ -11,21 +11,23 @@ namespace {
 
 constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e-10
 
-// Whether every sample is 0 of either sign: the samples' bits ORed (all but the sign bit) a chunk
-// at a time, which the compiler runs in vector lanes, with a look between chunks. A null channel
-// is silent.
+// Whether every sample is 0 of either sign or subnormal, as a comparison with 0 sees it under the
+// flush-to-zero mode on every processor: such a sample has no exponent bits, so the samples' bits
+// are ORed a chunk at a time (the compiler runs that in vector lanes), with a look at the exponent
+// between chunks. A null channel is silent.
 bool allZero(const float* x, int32_t frames) {
     constexpr int32_t kChunk = 32;
+    constexpr uint32_t kExponent = 0x7F800000u;
     if (x == nullptr) return true;
     int32_t i = 0;
     for (; i + kChunk <= frames; i += kChunk) {
         uint32_t bits = 0;
         for (int32_t j = 0; j < kChunk; ++j) bits |= std::bit_cast<uint32_t>(x[i + j]);
-        if ((bits << 1) != 0) return false;
+        if ((bits & kExponent) != 0) return false;
     }
     uint32_t bits = 0;
     for (; i < frames; ++i) bits |= std::bit_cast<uint32_t>(x[i]);
-    return (bits << 1) == 0;
+    return (bits & kExponent) == 0;
 }
 
 }  // namespace

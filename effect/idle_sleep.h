@@ -32,8 +32,9 @@ struct IdleSleep {
     void prepare(float deEssRelease, int32_t latency);
     void reset();
 
-    // True when both channels hold only zeros (of either sign); a block of no frames, and an
-    // absent (null) channel, are silent.
+    // True when both channels hold only zeros (of either sign) and subnormals, which the
+    // flush-to-zero mode reads as zeros; a block of no frames, and an absent (null) channel, are
+    // silent.
     static bool inputSilent(const float* left, const float* right, int32_t frames);
     // The largest magnitude in the channels given (a null one is left out).
     static float outputPeak(const float* left, const float* right, int32_t frames);

@@ -2,6 +2,8 @@
 // de-esser's eight-sample cycle across sleep.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -9,21 +11,43 @@
 
 namespace {
 
+// Subnormal noise of both signs (and zeros), as a silent track upstream may leave behind: every
+// sample has no exponent bits.
+float subnormalNoise(uint32_t i) { return std::bit_cast<float>((i * 2654435761u) & 0x807FFFFFu); }
+
+// One block of zeros or of subnormal noise; true when the output is exact zeros.
+bool quietBlock(Rig& rig, int32_t n, bool subnormal) {
+    if (!subnormal) return rig.silentBlock(n);
+    std::vector<float> l(n), r(n), outL(n, 1.0f), outR(n, 1.0f);
+    for (int32_t i = 0; i < n; ++i) {
+        l[i] = subnormalNoise(static_cast<uint32_t>(2 * i));
+        r[i] = subnormalNoise(static_cast<uint32_t>(2 * i + 1));
+    }
+    rig.block(l.data(), r.data(), outL.data(), outR.data(), n);
+    for (int32_t i = 0; i < n; ++i)
+        if (outL[i] != 0.0f || outR[i] != 0.0f) return false;
+    return true;
+}
+
 // Silent blocks from a reset: the effect falls asleep at the end of the block that brings the
-// count of silent samples to the hold, and from then on outputs exact zeros.
+// count of silent samples to the hold, and from then on outputs exact zeros. Subnormal noise is
+// silence as well, whether or not the caller turned flush-to-zero on.
 TEST(IdleSleep, FallsAsleepWhenTheHoldIsReached) {
     struct Case {
         double rate;
         float deess;
         int32_t blockSize;
         int64_t hold;
+        bool subnormal;
     };
     const Case cases[] = {
-        {48000.0, 0.0f, 512, 8192},  {48000.0, 0.0f, 1000, 8192}, {44100.0, 0.05f, 64, 8192},
-        {44100.0, 2.0f, 4096, 64630}, {48000.0, 10.0f, 777, 70343},
+        {48000.0, 0.0f, 512, 8192, false},   {48000.0, 0.0f, 1000, 8192, false},
+        {44100.0, 0.05f, 64, 8192, false},   {44100.0, 2.0f, 4096, 64630, false},
+        {48000.0, 10.0f, 777, 70343, false}, {48000.0, 0.0f, 512, 8192, true},
+        {44100.0, 2.0f, 4096, 64630, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.blockSize);
+        SCOPED_TRACE(testing::Message() << c.blockSize << (c.subnormal ? " subnormal" : " zeros"));
         Rig rig(c.rate);
         rig.setPlain(kDeess, c.deess);
         rig.fx->reset();
@@ -32,10 +56,10 @@ TEST(IdleSleep, FallsAsleepWhenTheHoldIsReached) {
         const int64_t blocksToSleep = restart + (c.hold + c.blockSize - 1) / c.blockSize;
         for (int64_t block = 1; block <= blocksToSleep; ++block) {
             ASSERT_FALSE(rig.state().sleep().asleep) << block;
-            rig.silentBlock(c.blockSize);
+            quietBlock(rig, c.blockSize, c.subnormal);
         }
         EXPECT_TRUE(rig.state().sleep().asleep);
-        EXPECT_TRUE(rig.silentBlock(c.blockSize));
+        EXPECT_TRUE(quietBlock(rig, c.blockSize, c.subnormal));
         EXPECT_TRUE(rig.state().sleep().asleep);
     }
 }
@@ -144,11 +168,14 @@ TEST(IdleSleep, SwitchingTheDeEsserOnRestartsTheCount) {
     EXPECT_EQ(rig.state().sleep().holdLength, 64630);
 }
 
-// Silence is zeros of either sign in both channels: a single other value (the smallest subnormal
-// of either sign, a not-a-number, a one) breaks it wherever it stands, before, on and after the
-// detector's chunk boundaries and in the tail past the last whole chunk; a -0 does not.
-TEST(IdleSleep, SilenceIsZerosOfEitherSignAnywhereInTheBlock) {
+// Silence is zeros of either sign and subnormals (which flush-to-zero reads as zeros) in both
+// channels: a single other value (the smallest normal number of either sign, a not-a-number, a
+// one) breaks it wherever it stands, before, on and after the detector's chunk boundaries and in
+// the tail past the last whole chunk; a -0 or a subnormal does not.
+TEST(IdleSleep, SilenceIsZerosOrSubnormalsAnywhereInTheBlock) {
     const float tiny = std::numeric_limits<float>::denorm_min();
+    const float largestSubnormal = std::nextafter(std::numeric_limits<float>::min(), 0.0f);
+    const float smallestNormal = std::numeric_limits<float>::min();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         int32_t frames, at;
@@ -156,9 +183,12 @@ TEST(IdleSleep, SilenceIsZerosOfEitherSignAnywhereInTheBlock) {
         bool inRight, silent;
     };
     const Case cases[] = {
-        {256, 0, tiny, false, false},  {256, 31, tiny, false, false}, {256, 32, nan, true, false},
-        {256, 255, tiny, true, false}, {77, 70, tiny, false, false},  {77, 76, -tiny, true, false},
-        {5, 4, 1.0f, true, false},     {256, 100, -0.0f, false, true}, {77, 76, -0.0f, true, true},
+        {256, 0, smallestNormal, false, false}, {256, 31, smallestNormal, false, false},
+        {256, 32, nan, true, false},            {256, 255, smallestNormal, true, false},
+        {77, 70, smallestNormal, false, false}, {77, 76, -smallestNormal, true, false},
+        {5, 4, 1.0f, true, false},              {256, 100, -0.0f, false, true},
+        {77, 76, -0.0f, true, true},            {256, 31, tiny, false, true},
+        {256, 255, -largestSubnormal, true, true}, {77, 76, largestSubnormal, false, true},
     };
     for (const Case& c : cases) {
         std::vector<float> left(c.frames, 0.0f), right(c.frames, -0.0f);
