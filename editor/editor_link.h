@@ -49,6 +49,9 @@ struct VelvetronEditorApi {
     void (*setParameter)(void* editor, int32_t index, float normalised);
     // The factory preset the host last loaded (-1 when none).
     void (*setPreset)(void* editor, int32_t preset);
+    // The editor's own X window, for formats that hand it to the host (LV2's widget); 0 when
+    // none. Added after the first version's fields, which keep their places.
+    uint64_t (*window)(void* editor);
 };
 
 // The editor library's only entry besides its LV2 UI descriptor.
