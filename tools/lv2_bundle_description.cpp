@@ -1,9 +1,10 @@
 // Writes the LV2 bundle's descriptions from the effect's own tables: manifest.ttl, the plug-ins'
 // ports (velvetron.ttl) and one file per factory preset (presets/*.ttl). Run at build time, for
 // the target processor (under its emulator when cross-compiling), so that the ports, ranges,
-// defaults, names and presets a host reads can never disagree with the code.
+// defaults, names and presets a host reads can never disagree with the code. With the editor's
+// library (built where the target has X11) each plug-in names it as its X11 editor.
 //
-//   velvetron-lv2-description BUNDLE_DIR BINARY_NAME
+//   velvetron-lv2-description BUNDLE_DIR BINARY_NAME [EDITOR_BINARY_NAME]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "effect/velvetron.h"
 #include "host/lv2/plugin_uris.h"
 #include "host/lv2/port_layout.h"
+#include "host/lv2/ui_uris.h"
 #include "tools/preset_slug.h"
 
 namespace {
@@ -58,6 +60,10 @@ const char* pluginUri(Variant variant) {
     return variant == Variant::Stereo ? host::lv2::kStereoUri : host::lv2::kMonoUri;
 }
 
+const char* editorUri(Variant variant) {
+    return variant == Variant::Stereo ? host::lv2::kStereoUiUri : host::lv2::kMonoUiUri;
+}
+
 bool startsLikeNumber(const std::string& s) {
     return !s.empty() && (s[0] == '+' || s[0] == '-' || s[0] == '.' || (s[0] >= '0' && s[0] <= '9'));
 }
@@ -72,12 +78,14 @@ constexpr const char* kPrefixes =
     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 class Describer {
 public:
-    explicit Describer(Velvetron& effect) : effect(effect) {}
+    // editorBinary: the editor's library, or null when the build has none.
+    Describer(Velvetron& effect, const char* editorBinary) : effect(effect), editorBinary(editorBinary) {}
 
     std::string manifest(const char* binary) const {
         std::string out = kPrefixes;
@@ -85,6 +93,13 @@ public:
             out += iri(pluginUri(variant)) + "\n    a lv2:Plugin ;\n";
             out += "    lv2:binary <" + std::string(binary) + "> ;\n";
             out += "    rdfs:seeAlso <velvetron.ttl> .\n\n";
+        }
+        if (editorBinary != nullptr) {
+            for (const Variant variant : {Variant::Stereo, Variant::Mono}) {
+                out += iri(editorUri(variant)) + "\n    a ui:X11UI ;\n";
+                out += "    ui:binary <" + std::string(editorBinary) + "> ;\n";
+                out += "    rdfs:seeAlso <velvetron.ttl> .\n\n";
+            }
         }
         for (int32_t p = 0; p < effect.numPresets(); ++p) {
             const zar::Preset& preset = effect.preset(p);
@@ -98,6 +113,8 @@ public:
     std::string plugins() {
         std::string out = kPrefixes;
         for (const Variant variant : {Variant::Stereo, Variant::Mono}) out += plugin(variant);
+        if (editorBinary != nullptr)
+            for (const Variant variant : {Variant::Stereo, Variant::Mono}) out += editor(variant);
         return out;
     }
 
@@ -137,6 +154,7 @@ private:
         // the VST 2.4 version number, even for every release, so hosts treat it as stable.
         out += "    lv2:minorVersion " + std::to_string(effect.version) + " ;\n";
         out += "    lv2:microVersion 0 ;\n";
+        if (editorBinary != nullptr) out += "    ui:ui " + iri(editorUri(variant)) + " ;\n";
         out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n";
         out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
         out += "    lv2:port ";
@@ -150,6 +168,25 @@ private:
             out += controlPort(host::lv2::firstControlPort(variant) + static_cast<uint32_t>(i), i) +
                    " , ";
         out += latencyPort(host::lv2::latencyPort(variant, effect.numParameters()));
+        return out + " .\n\n";
+    }
+
+    // The X11 editor: a child of the host's window (ui:parent), driven by the host's idle calls,
+    // scaled by the host's ui:scaleFactor, told of the readouts as they change.
+    std::string editor(Variant variant) const {
+        std::string out = iri(editorUri(variant)) + "\n    a ui:X11UI ;\n";
+        out += "    ui:binary <" + std::string(editorBinary) + "> ;\n";
+        out += "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n";
+        out += "    lv2:optionalFeature ui:resize , ui:touch , opts:options , urid:map ;\n";
+        out += "    lv2:extensionData ui:idleInterface , ui:resize ;\n";
+        out += "    opts:supportedOption ui:scaleFactor , ui:updateRate";
+        for (int32_t i = 0; i < effect.numParameters(); ++i) {
+            const zar::ParameterSpec& spec = effect.parameterSpec(i);
+            if (spec.role != zar::ParameterRole::Readout) continue;
+            out += " ;\n    ui:portNotification [\n        ui:plugin " + iri(pluginUri(variant)) +
+                   " ;\n        lv2:symbol " + quoted(text(spec.id)) +
+                   " ;\n        ui:protocol ui:floatProtocol\n    ]";
+        }
         return out + " .\n\n";
     }
 
@@ -238,6 +275,7 @@ private:
     }
 
     Velvetron& effect;
+    const char* editorBinary;
 };
 
 bool write(const std::string& path, const std::string& contents) {
@@ -253,13 +291,13 @@ bool write(const std::string& path, const std::string& contents) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: velvetron-lv2-description BUNDLE_DIR BINARY_NAME\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: velvetron-lv2-description BUNDLE_DIR BINARY_NAME [EDITOR_BINARY_NAME]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     Velvetron effect;
-    Describer describer(effect);
+    Describer describer(effect, argc == 4 ? argv[3] : nullptr);
     bool ok = write(bundle + "/manifest.ttl", describer.manifest(argv[2])) &&
               write(bundle + "/velvetron.ttl", describer.plugins());
     for (int32_t p = 0; p < effect.numPresets(); ++p)

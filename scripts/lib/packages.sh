@@ -4,17 +4,20 @@
 # in the list of every command that runs that build.
 # shellcheck shell=bash
 
-# scripts/render: the plug-in, its LV2 bundle and velvetron-render, configured with
-# render_cmake_args (no tests, no benchmark).
-render_packages=(g++ cmake make libsndfile1-dev lv2-dev)
+# scripts/render: the plug-in, its LV2 bundle (with the editor, whose window needs libX11) and
+# velvetron-render, configured with render_cmake_args (no tests, no benchmark).
+render_packages=(g++ cmake make libsndfile1-dev lv2-dev libx11-dev)
 render_cmake_args=(-DCMAKE_BUILD_TYPE=Release -DVELVETRON_TESTS=OFF -DVELVETRON_BENCH=OFF)
 
 # The README's build line (cmake -S . -B build/native): the above with the tests (GoogleTest,
-# lilv through pkg-config) and the benchmark (Google Benchmark).
-build_packages=("${render_packages[@]}" googletest libbenchmark-dev liblilv-dev pkg-config)
+# lilv through pkg-config), the benchmark (Google Benchmark) and the editor's glyph table
+# generator (FreeType and the DejaVu fonts).
+build_packages=("${render_packages[@]}" googletest libbenchmark-dev liblilv-dev pkg-config
+  libfreetype-dev fonts-dejavu-core)
 
 # scripts/pictures: the renderer and the benchmark, drawn with Debian's matplotlib.
-pictures_packages=("${render_packages[@]}" libbenchmark-dev python3-matplotlib python3-numpy)
+pictures_packages=("${render_packages[@]}" libbenchmark-dev python3-matplotlib python3-numpy
+  libfreetype-dev fonts-dejavu-core)
 
 # scripts/package: the render build for each architecture (cross compilers are added per
 # architecture), the Debian tools, and qemu-user to run the LV2 description writer of ARM builds.
@@ -33,6 +36,8 @@ test_packages=(
   dpkg-dev lintian python3-matplotlib python3-numpy
   # the LV2 tools the bundle is tested with
   lilv-utils sordi
+  # the editor in a real host under a virtual X server, driven and photographed
+  xvfb xauth xdotool imagemagick jalv jackd2
   # cross builds and running them (also the baseline x86-64 run of the unit tests)
   g++-aarch64-linux-gnu binutils-aarch64-linux-gnu
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf

@@ -1,0 +1,115 @@
+// Golden pixels: a hash of the face's buffer for a table of states at each scale, the same on
+// every processor the plug-in is built for (the painter computes with integers only). A change of
+// looks changes these on purpose; any other change of them is a fault.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "editor/face.h"
+#include "effect/velvetron.h"
+#include "tools/face_states.h"
+
+namespace {
+
+uint64_t fnv1a(const std::vector<uint32_t>& pixels) {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint32_t p : pixels)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (p >> (8 * b)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+std::vector<uint32_t> draw(const char* state, int scaleStep, int32_t& width, int32_t& height) {
+    Velvetron model;
+    face_states::QuietEdits edits;
+    editor::Face face(model, edits);
+    face.setScaleStep(scaleStep);
+    face_states::find(state)->apply(model, face);
+    width = face.width();
+    height = face.height();
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xdeadbeefu);
+    editor::Canvas canvas(pixels.data(), width, height, width);
+    face.paint(canvas);
+    return pixels;
+}
+
+struct Golden {
+    const char* state;
+    int scaleStep;
+    uint64_t hash;
+};
+
+constexpr Golden kGolden[] = {
+    {"defaults", 0, 0x4daa472625fcde87ull},
+    {"defaults", 1, 0x46925ee221eb9eeaull},
+    {"defaults", 2, 0xaff59d8b45ec7a82ull},
+    {"beast", 0, 0x614bef44a4572241ull},
+    {"power-off", 0, 0x1124d7eb86e61bull},
+    {"preset", 0, 0xef41577c706d4889ull},
+    {"preset-changed", 0, 0x3b2da7fdd7a3357ull},
+    {"meters-full", 0, 0x75f1749fd58a53c9ull},
+    {"meters-full", 2, 0x3febb5435f74633aull},
+    {"meters-moving", 1, 0x87f63f5e2ac01d80ull},
+    {"preset-menu", 0, 0xe364d53d1179b743ull},
+    {"typing", 2, 0x667412097c76bdc4ull},
+};
+
+TEST(FacePixels, EachStateDrawsItsGoldenPixels) {
+    for (const Golden& g : kGolden) {
+        int32_t width = 0;
+        int32_t height = 0;
+        const std::vector<uint32_t> pixels = draw(g.state, g.scaleStep, width, height);
+        EXPECT_EQ(fnv1a(pixels), g.hash) << g.state << " at scale step " << g.scaleStep << ": "
+                                         << std::hex << "0x" << fnv1a(pixels) << "ull";
+    }
+}
+
+// The whole buffer is painted (no pixel keeps what was there before) and the sizes follow the
+// scale: 640 x 352 at 1, 960 x 528 at 1.5, 1280 x 704 at 2.
+TEST(FacePixels, EveryPixelIsPaintedAtEveryScale) {
+    constexpr int32_t kSizes[3][2] = {{640, 352}, {960, 528}, {1280, 704}};
+    for (int step = 0; step < 3; ++step) {
+        int32_t width = 0;
+        int32_t height = 0;
+        const std::vector<uint32_t> pixels = draw("defaults", step, width, height);
+        EXPECT_EQ(width, kSizes[step][0]);
+        EXPECT_EQ(height, kSizes[step][1]);
+        size_t unpainted = 0;
+        for (const uint32_t p : pixels) unpainted += p == 0xdeadbeefu || (p >> 24) != 0;
+        EXPECT_EQ(unpainted, 0u) << "scale step " << step;
+    }
+}
+
+// Painting only what changed gives the same pixels as painting everything.
+TEST(FacePixels, DirtyRegionRepaintEqualsFullPaint) {
+    Velvetron model;
+    face_states::QuietEdits edits;
+    editor::Face face(model, edits);
+    face.setScaleStep(1);
+    std::vector<uint32_t> pixels(static_cast<size_t>(face.width()) * face.height());
+    editor::Canvas canvas(pixels.data(), face.width(), face.height(), face.width());
+    canvas.setClip(face.takeDirty());
+    face.paint(canvas);
+    EXPECT_TRUE(face.takeDirty().empty());
+    // The meters alone move: only their panels are drawn again.
+    face_states::setPlain(model, face, "VU", -1.0f);
+    face_states::setPlain(model, face, "Tube Glow", 0.8f);
+    const editor::Rect dirty = face.takeDirty();
+    EXPECT_FALSE(dirty.empty());
+    EXPECT_LT(dirty.width * dirty.height, face.width() * face.height() / 3);
+    canvas.setClip(dirty);
+    face.paint(canvas);
+    face_states::setPlain(model, face, "De-Ess", 4.0f);
+    canvas.setClip(face.takeDirty());
+    face.paint(canvas);
+
+    std::vector<uint32_t> whole(pixels.size());
+    editor::Canvas fresh(whole.data(), face.width(), face.height(), face.width());
+    face.paint(fresh);
+    EXPECT_EQ(pixels, whole);
+}
+
+}  // namespace
