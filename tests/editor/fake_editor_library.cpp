@@ -83,8 +83,10 @@ void setParameter(void* e, int32_t index, float normalised) {
 
 void setPreset(void* e, int32_t preset) { static_cast<FakeEditor*>(e)->preset = preset; }
 
+uint64_t window(void*) { return 0; }
+
 const VelvetronEditorApi api = {FAKE_EDITOR_API_VERSION, openEditor, closeEditor, getSize, setSize,
-                                setScale, fileDescriptor, idle, setParameter, setPreset};
+                                setScale, fileDescriptor, idle, setParameter, setPreset, window};
 
 }  // namespace
 
