@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -227,14 +228,20 @@ void X11Window::handleEvents() {
             }
             case ButtonRelease:
                 if (event.xbutton.button == Button1) {
+                    // Where the button came up is the drag's last position.
+                    face_.pointerMove(event.xbutton.x - (static_cast<int32_t>(width_) - face_.width()) / 2,
+                                      event.xbutton.y - (static_cast<int32_t>(height_) - face_.height()) / 2,
+                                      modifiersOf(event.xbutton.state));
                     face_.pointerUp();
                     inputSinceLastPaint_ = true;
                 }
                 break;
             case MotionNotify: {
-                // Only the latest position counts.
-                while (XCheckTypedWindowEvent(x_->display, x_->window, MotionNotify, &event)) {
-                }
+                // Only the latest of the moves in a row counts (not past a press or release).
+                XEvent next;
+                while (XPending(x_->display) > 0 && (XPeekEvent(x_->display, &next), next.type == MotionNotify) &&
+                       next.xany.window == x_->window)
+                    XNextEvent(x_->display, &event);
                 const int32_t fx = event.xmotion.x - (static_cast<int32_t>(width_) - face_.width()) / 2;
                 const int32_t fy = event.xmotion.y - (static_cast<int32_t>(height_) - face_.height()) / 2;
                 face_.pointerMove(fx, fy, modifiersOf(event.xmotion.state));
