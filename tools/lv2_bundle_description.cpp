@@ -1,7 +1,11 @@
 // Writes the LV2 bundle's descriptions from the effect's own tables: manifest.ttl, the plug-ins'
-// ports (velvetron.ttl) and one file per factory preset (presets/*.ttl). Run at build time, for
-// the target processor (under its emulator when cross-compiling), so that the ports, ranges,
-// defaults, names and presets a host reads can never disagree with the code. With the editor's
+// ports (velvetron.ttl) and one file per factory preset (presets/*.ttl), with one more preset
+// holding the controls' defaults, which the plug-in stores of the ARM effect boxes require.
+// mod-properties.ttl declares the two properties of those stores the description uses, which
+// no LV2 package declares, so that lv2_validate checks every file of the bundle against them
+// (the manifest does not name it: hosts have no use for it). Run at build time, for the target
+// processor (under its emulator when cross-compiling), so that the ports, ranges, defaults,
+// names and presets a host reads can never disagree with the code. With the editor's
 // library (built where the target has X11) each plug-in names it as its X11 editor.
 //
 //   velvetron-lv2-description BUNDLE_DIR BINARY_NAME [EDITOR_BINARY_NAME]
@@ -68,10 +72,41 @@ bool startsLikeNumber(const std::string& s) {
     return !s.empty() && (s[0] == '+' || s[0] == '-' || s[0] == '.' || (s[0] >= '0' && s[0] <= '9'));
 }
 
+// What the stores of the ARM effect boxes show beside the ports: a licence, a description, a
+// homepage, and a brand and label short enough for the box's screen.
+constexpr const char* kLicenseUri = "https://orvanti.com/plugins/velvetron/license";
+constexpr const char* kComment =
+    "A vacuum-tube colouring stage for voices and instruments: two tube engines (Beast, a "
+    "strong drive, and Beauty, a gentle one), a de-esser, a presence lift (Flair) and a Power "
+    "switch with a latency-matched dry path.";
+constexpr const char* kMonoComment =
+    " The mono plug-in is the stereo one's left output with the mono signal on both inputs.";
+constexpr size_t kLongestBrand = 11;
+constexpr size_t kLongestLabel = 16;
+constexpr const char* kDefaultsPresetName = "Default";
+
+constexpr const char* kStoreProperties =
+    "@prefix mod:  <http://moddevices.com/ns/mod#> .\n"
+    "@prefix owl:  <http://www.w3.org/2002/07/owl#> .\n"
+    "@prefix rdf:  <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix xsd:  <http://www.w3.org/2001/XMLSchema#> .\n\n"
+    "mod:brand\n"
+    "    a rdf:Property , owl:DatatypeProperty ;\n"
+    "    rdfs:label \"brand\" ;\n"
+    "    rdfs:range xsd:string ;\n"
+    "    rdfs:comment \"The maker's name as an effect box shows it, at most 11 characters.\" .\n\n"
+    "mod:label\n"
+    "    a rdf:Property , owl:DatatypeProperty ;\n"
+    "    rdfs:label \"label\" ;\n"
+    "    rdfs:range xsd:string ;\n"
+    "    rdfs:comment \"The plug-in's name as an effect box shows it, at most 16 characters.\" .\n";
+
 constexpr const char* kPrefixes =
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix mod:   <http://moddevices.com/ns/mod#> .\n"
     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
@@ -85,7 +120,31 @@ constexpr const char* kPrefixes =
 class Describer {
 public:
     // editorBinary: the editor's library, or null when the build has none.
-    Describer(Velvetron& effect, const char* editorBinary) : effect(effect), editorBinary(editorBinary) {}
+    Describer(Velvetron& effect, const char* editorBinary)
+        : effect(effect), editorBinary(editorBinary) {
+        for (int32_t p = 0; p < effect.numPresets(); ++p) presets.push_back(effect.preset(p));
+        zar::Preset defaults;
+        defaults.name = kDefaultsPresetName;
+        defaults.numValues = effect.numParameters();
+        for (int32_t i = 0; i < effect.numParameters(); ++i)
+            defaults.values[static_cast<size_t>(i)] = effect.parameterSpec(i).defaultValue;
+        presets.push_back(defaults);
+    }
+
+    // The factory presets, then the controls' defaults.
+    const std::vector<zar::Preset>& allPresets() const { return presets; }
+
+    // Empty when the brand and labels fit the boxes' screens, else what does not.
+    std::string tooLong() const {
+        std::string problems;
+        if (std::strlen(text(effect.vendorName)) > kLongestBrand)
+            problems += std::string("brand ") + text(effect.vendorName) +
+                        " is longer than 11 characters; ";
+        for (const Variant variant : {Variant::Stereo, Variant::Mono})
+            if (nameOf(variant).size() > kLongestLabel)
+                problems += "label " + nameOf(variant) + " is longer than 16 characters; ";
+        return problems;
+    }
 
     std::string manifest(const char* binary) const {
         std::string out = kPrefixes;
@@ -101,8 +160,7 @@ public:
                 out += "    rdfs:seeAlso <velvetron.ttl> .\n\n";
             }
         }
-        for (int32_t p = 0; p < effect.numPresets(); ++p) {
-            const zar::Preset& preset = effect.preset(p);
+        for (const zar::Preset& preset : presets) {
             out += iri(presetUri(text(preset.name))) + "\n    a pset:Preset ;\n";
             out += "    lv2:appliesTo " + appliesTo() + " ;\n";
             out += "    rdfs:seeAlso <presets/" + slug(text(preset.name)) + ".ttl> .\n\n";
@@ -141,13 +199,24 @@ private:
         return iri(host::lv2::kStereoUri) + " , " + iri(host::lv2::kMonoUri);
     }
 
+    std::string nameOf(Variant variant) const {
+        return std::string(text(effect.effectName)) + (variant == Variant::Mono ? " Mono" : "");
+    }
+
     std::string plugin(Variant variant) {
         const uint32_t channels = host::lv2::channelCount(variant);
-        std::string name = text(effect.effectName);
-        if (variant == Variant::Mono) name += " Mono";
+        const std::string name = nameOf(variant);
         std::string out = iri(pluginUri(variant)) + "\n";
         out += "    a lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n";
         out += "    doap:name " + quoted(name.c_str()) + " ;\n";
+        out += "    doap:license " + iri(kLicenseUri) + " ;\n";
+        // A homepage names one project only: each plug-in's is its own URI, a page of the maker.
+        out += "    doap:homepage " + iri(pluginUri(variant)) + " ;\n";
+        const std::string comment =
+            std::string(kComment) + (variant == Variant::Mono ? kMonoComment : "");
+        out += "    rdfs:comment " + quoted(comment.c_str()) + " ;\n";
+        out += "    mod:brand " + quoted(text(effect.vendorName)) + " ;\n";
+        out += "    mod:label " + quoted(name.c_str()) + " ;\n";
         out += "    doap:maintainer [\n        foaf:name " + quoted(text(effect.vendorName)) +
                " ;\n        foaf:homepage <" + host::lv2::kVendorHomepage + ">\n    ] ;\n";
         // LV2 has no major version (a new major version is a new plug-in): the minor version is
@@ -276,6 +345,7 @@ private:
 
     Velvetron& effect;
     const char* editorBinary;
+    std::vector<zar::Preset> presets;
 };
 
 bool write(const std::string& path, const std::string& contents) {
@@ -298,10 +368,16 @@ int main(int argc, char** argv) {
     const std::string bundle = argv[1];
     Velvetron effect;
     Describer describer(effect, argc == 4 ? argv[3] : nullptr);
+    const std::string problems = describer.tooLong();
+    if (!problems.empty()) {
+        std::fprintf(stderr, "velvetron-lv2-description: %s\n", problems.c_str());
+        return 1;
+    }
     bool ok = write(bundle + "/manifest.ttl", describer.manifest(argv[2])) &&
-              write(bundle + "/velvetron.ttl", describer.plugins());
-    for (int32_t p = 0; p < effect.numPresets(); ++p)
-        ok = ok && write(bundle + "/presets/" + slug(text(effect.preset(p).name)) + ".ttl",
-                         describer.preset(effect.preset(p)));
+              write(bundle + "/velvetron.ttl", describer.plugins()) &&
+              write(bundle + "/mod-properties.ttl", kStoreProperties);
+    for (const zar::Preset& preset : describer.allPresets())
+        ok = ok && write(bundle + "/presets/" + slug(text(preset.name)) + ".ttl",
+                         describer.preset(preset));
     return ok ? 0 : 1;
 }

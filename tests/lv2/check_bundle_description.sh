@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The generated bundle as LV2 tools read it: every description validates against the LV2
-# schemas (lv2_validate, from lv2-dev), and lv2info (lilv-utils) lists each plug-in's ports with
-# their kinds, the enable switch, the latency port and the six factory presets.
+# schemas (lv2_validate, from lv2-dev), lv2info (lilv-utils) lists each plug-in's ports with
+# their kinds, the enable switch, the latency port and the presets, and sordi (sord-utils) shows
+# what the stores of the ARM effect boxes read.
 set -euo pipefail
 bundle=${1:?usage: check_bundle_description.sh PATH/Velvetron.lv2}
 work=$(mktemp -d)
@@ -15,12 +16,53 @@ fail() {
   failures=$((failures + 1))
 }
 
-if ! lv2_validate "$bundle"/manifest.ttl "$bundle"/velvetron.ttl "$bundle"/presets/*.ttl \
+if ! lv2_validate "$bundle"/*.ttl "$bundle"/presets/*.ttl \
     >"$work/validate.log" 2>&1 || grep -q -i -E '^(error|warning)' "$work/validate.log"; then
   cat "$work/validate.log"
   fail "lv2_validate does not accept the descriptions"
 fi
-[ "$(ls "$bundle"/presets/*.ttl | wc -l)" = 6 ] || fail "expected six preset files"
+[ "$(ls "$bundle"/presets/*.ttl | wc -l)" = 7 ] || fail "expected seven preset files"
+
+# What the stores of the ARM effect boxes read: a licence, a description, a homepage, a brand of
+# at most 11 characters, a label of at most 16, and a preset holding every control's default.
+sordi -o ntriples "$bundle"/velvetron.ttl >"$work/plugins.nt"
+literal() {  # subject, property: the literal, without its quotes
+  { grep -F "<$1> <$2> \"" "$work/plugins.nt" || true; } | sed -E 's/^[^"]*"(.*)"( \.|\^\^.*)$/\1/' | head -n 1
+}
+doap="http://usefulinc.com/ns/doap#"
+mod="http://moddevices.com/ns/mod#"
+for uri in https://orvanti.com/plugins/velvetron https://orvanti.com/plugins/velvetron-mono; do
+  grep -q -F "<$uri> <${doap}license> <" "$work/plugins.nt" || fail "$uri: no doap:license"
+  grep -q -F "<$uri> <${doap}homepage> <" "$work/plugins.nt" || fail "$uri: no doap:homepage"
+  [ -n "$(literal "$uri" "http://www.w3.org/2000/01/rdf-schema#comment")" ] || fail "$uri: no rdfs:comment"
+  brand=$(literal "$uri" "${mod}brand")
+  label=$(literal "$uri" "${mod}label")
+  [ -n "$brand" ] && [ ${#brand} -le 11 ] || fail "$uri: mod:brand '$brand' missing or over 11 characters"
+  [ -n "$label" ] && [ ${#label} -le 16 ] || fail "$uri: mod:label '$label' missing or over 16 characters"
+done
+# symbol=value for every control input port, and for a preset file.
+port_defaults() {
+  awk '$2 == "<http://lv2plug.in/ns/lv2core#symbol>" { symbol[$1] = $3 }
+       $2 == "<http://lv2plug.in/ns/lv2core#default>" { value[$1] = $3 }
+       $2 == "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>" && $3 ~ /#InputPort>/ { input[$1] = 1 }
+       END { for (p in value) if (p in input) print symbol[p] "=" value[p] }' "$work/plugins.nt" |
+    sed -E 's/"([^"]*)"(\^\^<[^>]*>)?/\1/g' | awk -F= '{ printf "%s=%g\n", $1, $2 }' | sort -u
+}
+preset_values() {
+  sordi -o ntriples "$1" | awk '
+       $2 == "<http://lv2plug.in/ns/lv2core#symbol>" { symbol[$1] = $3 }
+       $2 == "<http://lv2plug.in/ns/ext/presets#value>" { value[$1] = $3 }
+       END { for (p in value) print symbol[p] "=" value[p] }' |
+    sed -E 's/"([^"]*)"(\^\^<[^>]*>)?/\1/g' | awk -F= '{ printf "%s=%g\n", $1, $2 }' | sort
+}
+# The mono plug-in's controls are the stereo one's, with the same defaults.
+defaults=$(port_defaults)
+[ -n "$defaults" ] || fail "no control input port defaults read"
+found=""
+for preset in "$bundle"/presets/*.ttl; do
+  [ "$(preset_values "$preset")" = "$defaults" ] && found=$preset
+done
+[ -n "$found" ] || fail "no preset holds the controls' defaults ($(echo $defaults))"
 
 # The block lv2info prints for the port with this symbol.
 port_block() {
@@ -58,7 +100,8 @@ check_plugin() {  # uri, name, audio port symbols (in..., out...)
   grep -q -E "Required Features" "$info" && fail "$name: requires features"
   local presets
   presets=$(sed -n '/Presets:/,/^$/p' "$info")
-  for preset in "Clean Warmth" "Vocal Gold" "Air & Presence" "Hot Tube" "Tame & Glow" "Meltdown"; do
+  for preset in "Clean Warmth" "Vocal Gold" "Air & Presence" "Hot Tube" "Tame & Glow" "Meltdown" \
+                Default; do
     [[ "$presets" == *"$preset"* ]] || fail "$name: preset $preset not listed"
   done
   local half=$(($# / 2)) i=0 symbol
@@ -83,4 +126,5 @@ check_plugin() {  # uri, name, audio port symbols (in..., out...)
 check_plugin https://orvanti.com/plugins/velvetron Velvetron in_l in_r out_l out_r
 check_plugin https://orvanti.com/plugins/velvetron-mono "Velvetron Mono" in out
 [ "$failures" = 0 ] || exit 1
-echo "ok: lv2_validate accepts the bundle; lv2info lists both plug-ins' ports, designations and presets"
+echo "ok: lv2_validate accepts the bundle; lv2info lists both plug-ins' ports, designations and presets;" \
+  "the effect boxes' store finds its licence, description, homepage, brand, label and defaults preset"

@@ -203,7 +203,8 @@ TEST_P(LilvHost, ReadsTheDescriptionOfTheCode) {
     EXPECT_EQ(ports.latency, host::lv2::latencyPort(GetParam(), t.numParameters()));
 }
 
-// The six factory presets, with the VST 2.4 library's program names, for both plug-ins.
+// The six factory presets, with the VST 2.4 library's program names, and "Default", for both
+// plug-ins.
 TEST_P(LilvHost, ListsTheFactoryPresets) {
     const LilvPlugin* plugin = world().plugin(GetParam());
     ASSERT_NE(plugin, nullptr);
@@ -211,7 +212,8 @@ TEST_P(LilvHost, ListsTheFactoryPresets) {
     testhost::TestHost vst;
     ASSERT_NE(vst.open(), nullptr);
     const int32_t programs = vst.record()->numPrograms;
-    EXPECT_EQ(static_cast<int32_t>(presets.size()), programs);
+    EXPECT_EQ(static_cast<int32_t>(presets.size()), programs + 1);
+    EXPECT_EQ(presets.count("Default"), 1u);
     for (int32_t p = 0; p < programs; ++p) {
         char name[64] = {};
         vst.dispatch(vst::effGetProgramNameIndexed, p, 0, name);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A real host finds and loads the LV2 bundle: Ardour's headless Lua session (ardour-lua) scans
 # its LV2 plug-ins with the bundle on LV2_PATH, must list both plug-ins with their name, vendor,
-# channel counts and six presets, and loads the stereo one on a track of a new session with a
-# factory preset, reading its latency. Exits 77 (skipped) only when Ardour is not installed.
+# channel counts and seven presets (the six factory presets and "Default"), and loads the
+# stereo one on a track of a new session with a factory preset, reading its latency. Exits 77 (skipped) only when Ardour is not installed.
 set -euo pipefail
 bundle=${1:?usage: ardour_lv2_scan.sh PATH/Velvetron.lv2}
 
@@ -53,7 +53,7 @@ if ! env HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/c
   exit 1
 fi
 
-presets="Air & Presence,Clean Warmth,Hot Tube,Meltdown,Tame & Glow,Vocal Gold"
+presets="Air & Presence,Clean Warmth,Default,Hot Tube,Meltdown,Tame & Glow,Vocal Gold"
 failures=0
 expect() {
   if ! grep -q -x -F "$1" "$work/scan.log"; then
