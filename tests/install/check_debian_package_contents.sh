@@ -29,6 +29,11 @@ for path in ./usr/lib/vst/Velvetron.so ./usr/lib/lv2/Velvetron.lv2/manifest.ttl 
   [[ "$contents" == *" $path"* ]] || fail "$(basename "$deb") lacks $path"
 done
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "Architecture is not $arch"
+# The line package lists show names every format the package holds.
+summary=$(dpkg-deb --field "$deb" Description | head -n 1)
+for format in "VST 2.4" "VST 3" LV2 CLAP; do
+  [[ "$summary" == *"$format"* ]] || fail "the package's one-line description '$summary' omits $format"
+done
 
 dpkg-deb --extract "$deb" "$work/root"
 elves=0
