@@ -209,9 +209,18 @@ std::string describeInput(const AudioReader& input) {
            ", " + std::to_string(input.sampleRate()) + " Hz, " + length;
 }
 
-// An unnamed scratch file, gone when closed: what standard input is copied into (libsndfile
-// reads most formats only from a file it can seek in) and what standard output is written
-// from (a header is completed only once the length is known).
+void writeAll(int to, const void* data, size_t size, const std::string& what) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t put = write(to, static_cast<const char*>(data) + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) throw RenderError("cannot write " + what + ": " + std::strerror(errno));
+        done += static_cast<size_t>(put);
+    }
+}
+
+// An unnamed scratch file, gone when closed: what standard input or another pipe is copied
+// into (libsndfile reads most formats only from a file it can seek in) and what standard
+// output is written from (a header is completed only once the length is known).
 class ScratchFile {
 public:
     ScratchFile() : file(std::tmpfile()) {
@@ -243,15 +252,6 @@ public:
         if (lseek(descriptor(), 0, SEEK_SET) != 0)
             throw RenderError("cannot write " + what + ": " + std::strerror(errno));
         copy(descriptor(), to, what);
-    }
-
-    static void writeAll(int to, const void* data, size_t size, const std::string& what) {
-        for (size_t done = 0; done < size;) {
-            const ssize_t put = write(to, static_cast<const char*>(data) + done, size - done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) throw RenderError("cannot write " + what + ": " + std::strerror(errno));
-            done += static_cast<size_t>(put);
-        }
     }
 
 private:
@@ -506,7 +506,7 @@ int run(const RenderOptions& options) {
     }
     setInterruptionNote({});
     if (stateToPipe) {
-        ScratchFile::writeAll(STDOUT_FILENO, state.data(), state.size(), kStandardOutput);
+        writeAll(STDOUT_FILENO, state.data(), state.size(), kStandardOutput);
         say("state: standard output (" + std::to_string(state.size()) + " bytes)");
     } else if (!options.saveState.empty()) {
         writeWholeFile(options.saveState, state.data(), state.size(), existing);
