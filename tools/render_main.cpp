@@ -404,7 +404,9 @@ struct BatchTally {
                             const std::string& folder) const {
         std::vector<std::string> done = rendered;
         done.insert(done.end(), cutShort.begin(), cutShort.end());
-        std::string text = std::string(kProgram) + ": interrupted: rendered " +
+        // On a terminal the note starts below the progress line and the echoed ^C.
+        std::string text = std::string(isatty(STDERR_FILENO) == 1 ? "\n" : "") + kProgram +
+                           ": interrupted: rendered " +
                            std::to_string(done.size()) + " of " + std::to_string(inputs.size()) +
                            " files into " + folder + (done.empty() ? "" : ": " + joined(done));
         std::vector<std::string> left;
