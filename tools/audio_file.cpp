@@ -206,11 +206,11 @@ void AudioWriter::write(const float* interleaved, int64_t frames) {
 
 void AudioWriter::finish() {
     if (floatWav) return floatWav->finish();
-    // Without frames libsndfile writes no FLAC file at all, and an AIFF file without its sound
-    // chunk, which sox refuses: only WAV holds an empty recording as every reader expects.
-    if (written == 0 && (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
+    // Without frames libsndfile writes no FLAC file at all, not even the stream header.
+    if (written == 0 && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
         throw RenderError("cannot write " + path +
-                          ": the input has no audio (an empty recording is written only as .wav)");
+                          ": the input has no audio, and FLAC is not written without any (.wav "
+                          "or .aiff hold an empty recording)");
     sf_write_sync(file);
     const int error = sf_close(file);
     file = nullptr;
