@@ -27,7 +27,9 @@ with --force (never a read-only one); a symbolic link is written through to its 
 
 Several inputs need -o DIR: each is rendered into DIR under its own name, with the extension of
 --format or its own. A file that fails is reported and the others are still rendered; the exit
-status then is 1.
+status then is 1. The summary names the files skipped because their output exists, and an
+interrupted batch says which files it rendered. An input cut short is rendered as far as it goes
+and also gives the exit status 1.
 
 Options:
   -o, --output-dir DIR   render every INPUT into the folder DIR (made if missing)
