@@ -10,3 +10,8 @@ target_link_libraries(velvetron_bench PRIVATE velvetron_core benchmark::benchmar
 # Cost per call of the portable math functions.
 add_executable(portable_math_bench portable_math_bench.cpp)
 target_link_libraries(portable_math_bench PRIVATE velvetron_core benchmark::benchmark)
+
+# The editor's drawing: a full redraw and a frame of moving meters, at each scale.
+add_executable(editor_bench editor_bench.cpp)
+target_link_libraries(editor_bench PRIVATE velvetron_editor_face benchmark::benchmark)
+target_include_directories(editor_bench PRIVATE ${CMAKE_SOURCE_DIR})

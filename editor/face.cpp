@@ -53,6 +53,11 @@ Face::Face(zar::Plugin& model, FaceEdits& edits) : model_(model), edits_(edits) 
     markAllDirty();
 }
 
+Face::~Face() {
+    delete[] meterDial_.pixels;
+    delete[] lampPanel_.pixels;
+}
+
 void Face::addControl(ControlKind kind, const char* name, const char* alternative, const char* label) {
     const int32_t index = findParameter(model_, name, alternative);
     if (index < 0 || controlCount_ >= kMaxControls) return;

@@ -46,6 +46,9 @@ public:
 
     // `model` holds the values the face shows and gives their texts; `edits` hears the user.
     Face(zar::Plugin& model, FaceEdits& edits);
+    ~Face();
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
 
     // 0, 1, 2 for scales 1, 1.5, 2; the whole face is dirty afterwards.
     void setScaleStep(int step);
@@ -106,8 +109,18 @@ private:
     int32_t unitsOf(int32_t pixels) const { return pixels * 2 / scaleHalves(scaleStep_); }
     Rect pixels(const Rect& units) const;
 
+    // The still parts under a moving one (the meter's dial, the lamp's panel), drawn once per
+    // scale into pixels of their own and copied while the meters move.
+    struct Layer {
+        uint32_t* pixels = nullptr;
+        int scaleStep = -1;
+    };
+    void paintLayer(Canvas& canvas, Layer& layer, const Rect& units, void (Face::*paintStatic)(Canvas&));
+
     // Painting, each part in its own function (face_painting.cpp).
     void paintCase(Canvas& canvas);
+    void paintMeterDial(Canvas& canvas);
+    void paintLampPanel(Canvas& canvas);
     void paintHeader(Canvas& canvas);
     void paintMeter(Canvas& canvas);
     void paintLamp(Canvas& canvas);
@@ -143,6 +156,9 @@ private:
     int32_t entryControl_ = -1;
     std::array<char, 24> entryText_{};
     int32_t entryLength_ = 0;
+
+    Layer meterDial_;
+    Layer lampPanel_;
 };
 
 }  // namespace editor

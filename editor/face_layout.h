@@ -22,9 +22,9 @@ constexpr int32_t kPowerLabelRight = 558;
 constexpr Rect kMeterPanel{20, 60, 300, 150};
 constexpr Rect kMeterFace{32, 70, 276, 112};
 constexpr int32_t kNeedlePivotX = 170;
-constexpr int32_t kNeedlePivotY = 206;
+constexpr int32_t kNeedlePivotY = 200;
 constexpr int32_t kScaleRadius = 104;
-constexpr int32_t kNeedleLength = 116;
+constexpr int32_t kNeedleLength = 108;
 constexpr int32_t kScaleHalfSpan = 46;  // degrees each side of straight up
 
 constexpr Rect kLampPanel{332, 60, 120, 150};

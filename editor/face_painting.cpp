@@ -1,5 +1,6 @@
 // How the face looks: each part drawn from the model's values with the painter.
 #include <algorithm>
+#include <new>
 
 #include "editor/face.h"
 #include "editor/face_layout.h"
@@ -38,6 +39,26 @@ void Face::paint(Canvas& canvas) {
     }
     paintEntry(canvas);
     paintPresetMenu(canvas);
+}
+
+void Face::paintLayer(Canvas& canvas, Layer& layer, const Rect& units, void (Face::*paintStatic)(Canvas&)) {
+    const Rect area = pixels(units);
+    if (intersection(canvas.clip(), canvas.onBuffer(area)).empty()) return;
+    if (layer.pixels == nullptr || layer.scaleStep != scaleStep_) {
+        delete[] layer.pixels;
+        layer.pixels = new (std::nothrow) uint32_t[static_cast<size_t>(area.width) * area.height];
+        layer.scaleStep = scaleStep_;
+        if (layer.pixels == nullptr) {
+            // No memory for the layer: draw it in place, as it would be copied.
+            (this->*paintStatic)(canvas);
+            return;
+        }
+        Canvas offscreen(layer.pixels, area.width, area.height, area.width);
+        offscreen.setOrigin(-area.x, -area.y);
+        paintCase(offscreen);
+        (this->*paintStatic)(offscreen);
+    }
+    canvas.copy(layer.pixels, area.width, area);
 }
 
 void Face::paintCase(Canvas& canvas) {
@@ -91,7 +112,7 @@ void Face::paintHeader(Canvas& canvas) {
                 Align::Right);
 }
 
-void Face::paintMeter(Canvas& canvas) {
+void Face::paintMeterDial(Canvas& canvas) {
     using namespace layout;
     const int s = scaleStep_;
     const Rect& panel = kMeterPanel;
@@ -143,9 +164,21 @@ void Face::paintMeter(Canvas& canvas) {
         canvas.text(x >> 8, (y >> 8) + px(4), TextStyle::Small, s, number.text,
                     number.vu > 0 ? palette::kMeterRed : palette::kMeterInk, Align::Centre);
     }
-    canvas.text(px(kNeedlePivotX), px(face.y + face.height - 30), TextStyle::Label, s, "VU",
-                palette::kMeterInk, Align::Centre);
+    canvas.text(px(face.x + face.width - 12), px(face.y + face.height - 10), TextStyle::Label, s, "VU",
+                palette::kMeterInk, Align::Right);
 
+}
+
+void Face::paintMeter(Canvas& canvas) {
+    using namespace layout;
+    const int s = scaleStep_;
+    paintLayer(canvas, meterDial_, kMeterPanel, &Face::paintMeterDial);
+    const Rect& panel = kMeterPanel;
+    const Rect& face = kMeterFace;
+    const Fixed pivotX = fx(kNeedlePivotX);
+    const Fixed pivotY = fx(kNeedlePivotY);
+    const Angle first = degrees(-kScaleHalfSpan);
+    const int64_t span = degrees(2 * kScaleHalfSpan);
     // The needle, from under the face's lower edge.
     if (vuIndex_ >= 0) {
         const zar::ParameterSpec& spec = model_.parameterSpec(vuIndex_);
@@ -168,16 +201,26 @@ void Face::paintMeter(Canvas& canvas) {
                     Align::Right);
 }
 
-void Face::paintLamp(Canvas& canvas) {
+void Face::paintLampPanel(Canvas& canvas) {
     using namespace layout;
-    const int s = scaleStep_;
     const Rect& panel = kLampPanel;
     canvas.roundedRect(fx(panel.x), fx(panel.y), fx(panel.width), fx(panel.height), fx(10),
                        palette::kPanel);
     canvas.roundedFrame(fx(panel.x), fx(panel.y), fx(panel.width), fx(panel.height), fx(10), fx(1),
                         palette::kPanelEdge);
+    canvas.text(px(kLampX), px(panel.y + panel.height - 28), TextStyle::Label, scaleStep_, "TUBE GLOW",
+                palette::kLabel, Align::Centre);
+}
+
+void Face::paintLamp(Canvas& canvas) {
+    using namespace layout;
+    const int s = scaleStep_;
+    const Rect& panel = kLampPanel;
+    paintLayer(canvas, lampPanel_, kLampPanel, &Face::paintLampPanel);
     const float glowValue = glowIndex_ >= 0 && powered() ? value(glowIndex_) : 0.0f;
-    const uint32_t light = static_cast<uint32_t>(fraction(glowValue) >> 8);  // 0 .. 256
+    // Light rises quickly at first, as a filament's does: 1 - (1 - g)^2.
+    const uint32_t linear = static_cast<uint32_t>(fraction(glowValue) >> 8);  // 0 .. 256
+    const uint32_t light = 256 - (256 - linear) * (256 - linear) / 256;
     const Fixed cx = fx(kLampX);
     const Fixed cy = fx(kLampY);
     // The halo around the glass grows with the light.
@@ -189,8 +232,6 @@ void Face::paintLamp(Canvas& canvas) {
     canvas.glow(cx, cy, fx(kLampRadius - 3), palette::kLamp, 40 + light * 216 / 256);
     canvas.glow(cx, cy, fx(8) + static_cast<Fixed>(fx(14) * static_cast<int64_t>(light) >> 8),
                 palette::kLampCore, light);
-    canvas.text(px(kLampX), px(panel.y + panel.height - 28), TextStyle::Label, s, "TUBE GLOW",
-                palette::kLabel, Align::Centre);
     if (glowIndex_ >= 0)
         canvas.text(px(kLampX), px(panel.y + panel.height - 11), TextStyle::Value, s,
                     model_.parameterDisplayOf(glowIndex_, value(glowIndex_)).c_str(),

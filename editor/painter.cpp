@@ -93,6 +93,13 @@ void Canvas::fill(const Rect& r, Color c) {
         std::fill_n(pixels_ + y * stride_ + b.x, b.width, c);
 }
 
+void Canvas::copy(const uint32_t* pixels, int32_t stride, const Rect& r) {
+    const Rect on = onBuffer(r);
+    const Rect b = intersection(on, clip_);
+    for (int32_t y = b.y; y < b.y + b.height; ++y)
+        std::copy_n(pixels + (y - on.y) * stride + (b.x - on.x), b.width, pixels_ + y * stride_ + b.x);
+}
+
 void Canvas::verticalGradient(const Rect& r, Color top, Color bottom) {
     const Rect b = intersection(Rect{r.x + originX_, r.y + originY_, r.width, r.height}, clip_);
     for (int32_t y = b.y; y < b.y + b.height; ++y) {
@@ -205,10 +212,15 @@ void Canvas::line(Fixed x0, Fixed y0, Fixed x1, Fixed y1, Fixed thickness, Color
     const int64_t ex = x1 - x0;
     const int64_t ey = y1 - y0;
     const int64_t lengthSquared = ex * ex + ey * ey;
+    // Pixels farther than the stroke's half width and a pixel from the line through the segment
+    // are skipped without a square root: |cross product| is the distance times the length.
+    const int64_t reach = (half + kOne) * static_cast<int64_t>(squareRoot(static_cast<uint64_t>(lengthSquared)) + 1);
     for (int32_t py = b.y; py < b.y + b.height; ++py) {
+        const int64_t vy = centre(py) - ay;
         for (int32_t px = b.x; px < b.x + b.width; ++px) {
             const int64_t vx = centre(px) - ax;
-            const int64_t vy = centre(py) - ay;
+            const int64_t cross = vx * ey - vy * ex;
+            if (cross > reach || cross < -reach) continue;
             // The nearest point of the segment, as a fraction t of it in 1/65536.
             int64_t t = lengthSquared > 0 ? ((vx * ex + vy * ey) << 16) / lengthSquared : 0;
             t = std::clamp<int64_t>(t, 0, 65536);
@@ -231,8 +243,8 @@ void Canvas::glow(Fixed cx, Fixed cy, Fixed radius, Color c, uint32_t strength) 
             const int64_t dx = centre(px) - ox;
             const int64_t d2 = dx * dx + dy * dy;
             if (d2 >= limit) continue;
-            // (1 - d/R)^2: a soft light, brightest at the centre.
-            const int64_t rest = 256 - (length(dx, dy) << 8) / radius;
+            // (1 - d^2/R^2)^2: a soft light, brightest at the centre, with no square root.
+            const int64_t rest = 256 - (d2 << 8) / limit;
             const uint32_t a = static_cast<uint32_t>((rest * rest >> 8) * strength >> 8);
             if (a != 0) blend(px, py, c, a);
         }

@@ -46,7 +46,12 @@ public:
     // Moves the origin of every later call by whole pixels (the face drawn centred in a window).
     void setOrigin(int32_t x, int32_t y);
 
+    // A rectangle of the caller's coordinates on the buffer (moved by the origin).
+    Rect onBuffer(const Rect& r) const { return {r.x + originX_, r.y + originY_, r.width, r.height}; }
+
     void fill(const Rect& r, Color c);
+    // Copies `r` from pixels laid out `stride` apart whose first is r's top-left corner.
+    void copy(const uint32_t* pixels, int32_t stride, const Rect& r);
     void verticalGradient(const Rect& r, Color top, Color bottom);
     void roundedRect(Fixed x, Fixed y, Fixed w, Fixed h, Fixed radius, Color c, uint32_t alpha = 256);
     // An outline `thickness` wide inside the rounded rectangle's edge.

@@ -43,18 +43,18 @@ struct Golden {
 };
 
 constexpr Golden kGolden[] = {
-    {"defaults", 0, 0x4daa472625fcde87ull},
-    {"defaults", 1, 0x46925ee221eb9eeaull},
-    {"defaults", 2, 0xaff59d8b45ec7a82ull},
-    {"beast", 0, 0x614bef44a4572241ull},
-    {"power-off", 0, 0x1124d7eb86e61bull},
-    {"preset", 0, 0xef41577c706d4889ull},
-    {"preset-changed", 0, 0x3b2da7fdd7a3357ull},
-    {"meters-full", 0, 0x75f1749fd58a53c9ull},
-    {"meters-full", 2, 0x3febb5435f74633aull},
-    {"meters-moving", 1, 0x87f63f5e2ac01d80ull},
-    {"preset-menu", 0, 0xe364d53d1179b743ull},
-    {"typing", 2, 0x667412097c76bdc4ull},
+    {"defaults", 0, 0x228bbe7b6be8fe3ull},
+    {"defaults", 1, 0xcd677a1ea066319aull},
+    {"defaults", 2, 0x5464570f03ac6ae7ull},
+    {"beast", 0, 0xa0f79c093500bfadull},
+    {"power-off", 0, 0x71ffdcb2007a78full},
+    {"preset", 0, 0x13456280afc42229ull},
+    {"preset-changed", 0, 0x8f246ddbe3c81b6bull},
+    {"meters-full", 0, 0xdafd48f79b3cc8c9ull},
+    {"meters-full", 2, 0xd024017802a3d5e5ull},
+    {"meters-moving", 1, 0xd500fa483555b851ull},
+    {"preset-menu", 0, 0x9b4ebe26a21aff34ull},
+    {"typing", 2, 0x3dc738f8860712a5ull},
 };
 
 TEST(FacePixels, EachStateDrawsItsGoldenPixels) {
