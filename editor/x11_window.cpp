@@ -22,6 +22,7 @@ namespace editor {
 
 struct X11Connection {
     Display* display = nullptr;
+    Window parent = 0;
     Window window = 0;
     GC gc = nullptr;
     XImage* image = nullptr;
@@ -110,6 +111,10 @@ X11Window* X11Window::open(uint64_t parent, double hostScale, Face& face) {
     hints.min_height = hints.base_height = static_cast<int>(height);
     XSetWMNormalHints(display, x->window, &hints);
     x->gc = XCreateGC(display, x->window, 0, nullptr);
+    // Hosts that size their own window (not ours) to something else: the window follows theirs,
+    // so no strip of it stays undrawn.
+    x->parent = static_cast<Window>(parent);
+    XSelectInput(display, x->parent, StructureNotifyMask);
     if (!self->resizeBuffer(width, height)) {
         delete self;
         return nullptr;
@@ -199,6 +204,14 @@ void X11Window::handleEvents() {
     while (XPending(x_->display) > 0) {
         XEvent event;
         XNextEvent(x_->display, &event);
+        if (event.type == ConfigureNotify && event.xconfigure.window == x_->parent && x_->windowAlive) {
+            if (event.xconfigure.width > 0 && event.xconfigure.height > 0 &&
+                (static_cast<uint32_t>(event.xconfigure.width) != width_ ||
+                 static_cast<uint32_t>(event.xconfigure.height) != height_))
+                XResizeWindow(x_->display, x_->window, static_cast<unsigned>(event.xconfigure.width),
+                              static_cast<unsigned>(event.xconfigure.height));
+            continue;
+        }
         if (event.xany.window != x_->window) continue;
         switch (event.type) {
             case Expose: wholeWindowDue_ = true; break;

@@ -55,6 +55,7 @@ inline const State kStates[] = {
          setPlain(m, f, "VU", -2.5f);
          setPlain(m, f, "Tube Glow", 0.55f);
      }},
+    {"meltdown-at-rest", [](zar::Plugin& m, editor::Face& f) { loadPreset(m, f, 5); }},
     {"preset-menu", [](zar::Plugin& m, editor::Face& f) {
          loadPreset(m, f, 2);
          int32_t x = 0;

@@ -107,3 +107,26 @@ echo "glow with Drive 0 dB: $again; after choosing Meltdown on the face: $preset
 more "$preset" "$again" || fail "the preset chosen on the face did not load (glow $again, then $preset)"
 import -window "$window" "$work/editor-meltdown.png"
 echo "ok: a typed value, a drag on Drive and a preset chosen on the face reach the plug-in"
+
+# The host's window made larger than the face: the editor's window follows it and the face sits
+# centred, the rest in the case's colour, no strip left undrawn. The meters rest first.
+kill "${pids[2]}" 2>/dev/null || true
+sleep 4
+top=$(xdotool search --name '^Velvetron$' | head -n 1)
+xdotool windowsize "$top" 900 640
+sleep 1.5
+size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" != 640x352 ] || fail "the editor's window kept 640x352 in a larger host window"
+width=${size%x*}
+height=${size#*x}
+import -window "$window" "$work/editor-larger.png"
+"$picture_tool" "$work/painter-meltdown.ppm" meltdown-at-rest 0
+convert "$work/editor-larger.png" -crop "640x352+$(((width - 640) / 2))+$(((height - 352) / 2))" +repage \
+  "$work/editor-larger-face.png"
+differing=$(compare -metric AE "$work/editor-larger-face.png" "$work/painter-meltdown.ppm" null: 2>&1 || true)
+[ "$differing" = 0 ] || fail "the face is not centred in the larger window as the painter draws it ($differing pixels)"
+colours=$(convert "$work/editor-larger.png" -fill black -draw \
+  "rectangle $(((width - 640) / 2)),$(((height - 352) / 2)) $(((width - 640) / 2 + 639)),$(((height - 352) / 2 + 351))" \
+  -unique-colors txt:- | grep -c -v '^#' || true)
+[ "$colours" -le 2 ] || fail "the margin around the face is not one colour"
+echo "ok: in a larger host window ($size) the face is centred and the rest drawn"
