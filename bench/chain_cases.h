@@ -93,13 +93,14 @@ public:
         }
     }
 
-    // The next block into the two buffers; a null right takes only the left side (mono).
-    void next(float* blockLeft, float* blockRight) {
-        if (position + kBlockFrames > left.size()) position = 0;
-        std::memcpy(blockLeft, &left[position], kBlockFrames * sizeof(float));
-        if (blockRight != nullptr)
-            std::memcpy(blockRight, &right[position], kBlockFrames * sizeof(float));
-        position += kBlockFrames;
+    // The next block of `frames` into the two buffers; a null right takes only the left side
+    // (mono).
+    void next(float* blockLeft, float* blockRight, int32_t frames = kBlockFrames) {
+        const size_t count = static_cast<size_t>(frames);
+        if (position + count > left.size()) position = 0;
+        std::memcpy(blockLeft, &left[position], count * sizeof(float));
+        if (blockRight != nullptr) std::memcpy(blockRight, &right[position], count * sizeof(float));
+        position += count;
     }
 
 private:

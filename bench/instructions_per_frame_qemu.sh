@@ -5,26 +5,30 @@
 # two lengths, and the difference is charged to the extra blocks, so start-up, set-up and the
 # settling blocks cancel out.
 #
-# Usage: bench/instructions_per_frame_qemu.sh BUILD_DIR CASE [vector|baseline] [--mono] [--callgrind]
+# Usage: bench/instructions_per_frame_qemu.sh BUILD_DIR CASE [vector|baseline] [--mono] [--block N] [--callgrind]
 #   vector|baseline  force the build's vector kernel set or the baseline one (default: the case's)
 #   --mono           the chain as the mono LV2 plug-in drives it (one input on both sides, no right
 #                    output); still reported per frame
+#   --block N        host blocks of N frames (1 to 256; default 256)
 #   --callgrind      count natively under callgrind instead (x86-64 build), to check the counter
 # The x86-64 build runs under qemu-x86_64 with -cpu max, which has AVX2 and FMA.
 set -euo pipefail
 shopt -s inherit_errexit
-usage="usage: instructions_per_frame_qemu.sh BUILD_DIR CASE [vector|baseline] [--mono] [--callgrind]"
+usage="usage: instructions_per_frame_qemu.sh BUILD_DIR CASE [vector|baseline] [--mono] [--block N] [--callgrind]"
 build=${1:?$usage}
 case_name=${2:?$usage}
 shift 2
 driver_args=()
 counter=qemu
-for arg in "$@"; do
-  case $arg in
-    vector | baseline | --mono) driver_args+=("$arg") ;;
+frames_per_block=256  # bench::kBlockFrames
+while [ $# -gt 0 ]; do
+  case $1 in
+    vector | baseline | --mono) driver_args+=("$1") ;;
+    --block) frames_per_block=${2:?$usage}; driver_args+=(--block "$2"); shift ;;
     --callgrind) counter=callgrind ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
+  shift
 done
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +36,6 @@ driver=$build/bench/velvetron_frames
 [ -x "$driver" ] || { echo "no $driver: build the target velvetron_frames" >&2; exit 1; }
 short_blocks=200
 long_blocks=400
-frames_per_block=256  # bench::kBlockFrames
 work=$(mktemp -d /tmp/velvetron-count.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -71,6 +74,6 @@ awk -v n="$case_name" -v s="$short" -v l="$long" -v b=$((long_blocks - short_blo
   -v f=$frames_per_block -v k="$kernel" -v a="$arrangement" -v m="$arch" \
   'BEGIN {
      if (l <= s) { print "no count: " s ", " l > "/dev/stderr"; exit 1 }
-     printf "%s: %.1f instructions per %s (%s, %s, %s)\n", n, (l - s) / (b * f),
-            a == "mono" ? "frame" : "stereo frame", m, k, a
+     printf "%s: %.1f instructions per %s (%s, %s, %s, %d-frame blocks)\n", n, (l - s) / (b * f),
+            a == "mono" ? "frame" : "stereo frame", m, k, a, f
    }'
