@@ -20,8 +20,6 @@ inline constexpr std::array<float, kChainBlock + DeEsser::kBlockLead> kSilence{}
 
 struct alignas(32) ChainScratch {
     using Track = std::array<float, kChainBlock>;
-    // A filter's input: its history (HalfBandFilter::kHistory samples), then the block.
-    using WithHistory = std::array<float, HalfBandFilter::kHistory + kChainBlock>;
 
     // A sub-block's values that may rest at one value for many sub-blocks (resting_track.h).
     using RestingBlock = RestingTrack<kChainBlock>;
@@ -31,10 +29,10 @@ struct alignas(32) ChainScratch {
     RestingBlock beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
     RestingBlock beautyDrive, beautyInverse;  // over Beauty's stretch of the block
 
+    // The conditioned input (de-esser, then Flair) goes straight into the interpolator's line,
+    // each engine's doubled-rate output into its decimator's lines.
     struct Channel {
-        WithHistory conditioned;  // de-esser, then Flair in place: the interpolator's input
-        Track y0, y1;             // the doubled-rate pair of each input
-        WithHistory beastEven, beastOdd, beautyEven, beautyOdd;  // the decimators' inputs
+        Track y0, y1;                // the doubled-rate pair of each input
         RestingBlock beast, beauty;  // each engine's host-rate output (all 0 where it does not run)
     };
     std::array<Channel, 2> channels;
@@ -47,6 +45,4 @@ struct alignas(32) ChainScratch {
     // the block (what the output's peak would be after a non-finite sample was silenced).
     std::array<Track, 2> discarded;
     float discardedPeak;
-
-    static float* block(WithHistory& buffer) { return buffer.data() + HalfBandFilter::kHistory; }
 };

@@ -13,14 +13,18 @@
 
 // The differences of one channel's doubled-rate pairs t0[i], t1[i], in place: t0[i] - t1[i - 1]
 // into t0[i] (t1[-1] is previousInput) and t1[i] - t0[i] into t1[i]; previousInput becomes the
-// last t1. Groups run from the end, so that each reads t1 before it is overwritten.
+// last t1. Groups run from the end, so that each reads t1 before it is overwritten. t1[-1] must
+// be writable: it holds previousInput while the groups run, so that the first group needs no
+// sample-by-sample tail, and gets its own value back.
 template <class V>
 void dcBlockDifferences(float& previousInput, float* t0, float* t1, int32_t n) {
     constexpr int32_t W = V::kWidth;
     if (n <= 0) return;
     const float last = t1[n - 1];
+    const float beforeBlock = t1[-1];
+    t1[-1] = previousInput;
     int32_t end = n;
-    for (; end - W >= 1; end -= W) {
+    for (; end - W >= 0; end -= W) {
         const int32_t i = end - W;
         const typename V::Vec a = V::load(t0 + i);
         const typename V::Vec b = V::load(t1 + i);
@@ -30,9 +34,10 @@ void dcBlockDifferences(float& previousInput, float* t0, float* t1, int32_t n) {
     }
     for (int32_t i = end - 1; i >= 0; --i) {
         const float a = t0[i];
-        t0[i] = a - (i == 0 ? previousInput : t1[i - 1]);
+        t0[i] = a - t1[i - 1];
         t1[i] = t1[i] - a;
     }
+    t1[-1] = beforeBlock;
     previousInput = last;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "effect/half_band_filter.h"
 
@@ -23,5 +24,10 @@ struct DryDelay {
         return line.data();
     }
     // After the block: its last 31 inputs are the next block's first dry values.
-    void keep(int32_t n) { std::copy(line.begin() + n, line.begin() + n + kOversamplerLatency, line.begin()); }
+    // A copy of a fixed size, a few vector moves (the ranges overlap when n < 31).
+    void keep(int32_t n) {
+        std::array<float, kOversamplerLatency> last;
+        std::memcpy(last.data(), line.data() + n, sizeof last);
+        std::memcpy(line.data(), last.data(), sizeof last);
+    }
 };

@@ -80,36 +80,3 @@ float HalfBandFilter::decimate(float u0, float u1) {
     decimatorPosition = p;
     return y;
 }
-
-void HalfBandFilter::loadInterpolatorHistory(float* x) const {
-    const float* ring = interpolatorHistory.data() + interpolatorPosition;  // newest first
-    for (int32_t k = 0; k < kHistory; ++k) x[-1 - k] = ring[k];
-}
-
-void HalfBandFilter::storeInterpolatorHistory(const float* x, int32_t n) {
-    for (int32_t k = 0; k < kHistory; ++k) {
-        interpolatorHistory[k] = x[n - 1 - k];
-        interpolatorHistory[k + 32] = x[n - 1 - k];
-    }
-    interpolatorPosition = 0;
-}
-
-// The ring holds, newest first, u1, u0 of the last call, then u1, u0 of the one before, ...
-void HalfBandFilter::loadDecimatorHistory(float* even, float* odd) const {
-    const float* ring = decimatorHistory.data() + decimatorPosition;
-    for (int32_t m = 0; m < kHistory; ++m) odd[-1 - m] = ring[2 * m];
-    for (int32_t m = 0; m < kHistory - 1; ++m) even[-1 - m] = ring[2 * m + 1];
-    even[-kHistory] = 0.0f;  // beyond the ring's reach; no output reads it
-}
-
-void HalfBandFilter::storeDecimatorHistory(const float* even, const float* odd, int32_t n) {
-    for (int32_t m = 0; m < kHistory; ++m) {
-        decimatorHistory[2 * m] = odd[n - 1 - m];
-        decimatorHistory[2 * m + 63] = odd[n - 1 - m];
-    }
-    for (int32_t m = 0; m < kHistory - 1; ++m) {
-        decimatorHistory[2 * m + 1] = even[n - 1 - m];
-        decimatorHistory[2 * m + 64] = even[n - 1 - m];
-    }
-    decimatorPosition = 0;
-}

@@ -28,23 +28,12 @@ struct HalfBandFilter {
 
     // Histories and positions to zero; the taps stay.
     void clear();
-    // Sample by sample (the chain runs the block form below; these are its reference).
+    // Sample by sample (the chain runs the block form below over half_band_line.h's lines;
+    // these are its reference).
     // One host-rate sample in, two doubled-rate samples out, y0 the earlier.
     void interpolate(float x, float& y0, float& y1);
     // Two doubled-rate samples in (u0 the earlier), one host-rate sample out.
     float decimate(float u0, float u1);
-
-    // Block form. The block filters read their history in time order just before the block's
-    // first sample; these move it between the rings and such a buffer (the rings are left at
-    // position 0, which holds the newest sample).
-    static constexpr int32_t kHistory = 32;
-    // x[-32 .. -1]: the interpolator's last inputs.
-    void loadInterpolatorHistory(float* x) const;
-    // After x[0 .. n-1] went through (n >= 1), the newest inputs back into the ring.
-    void storeInterpolatorHistory(const float* x, int32_t n);
-    // even[-32 .. -1], odd[-32 .. -1]: the decimator's last u0 and u1 inputs.
-    void loadDecimatorHistory(float* even, float* odd) const;
-    void storeDecimatorHistory(const float* even, const float* odd, int32_t n);
 };
 
 // Block interpolation's y0, one output per lane, each output summing its 32 products in the order

@@ -14,9 +14,10 @@ constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e
 // Whether every sample is 0 of either sign or subnormal, as a comparison with 0 sees it under the
 // flush-to-zero mode on every processor: such a sample has no exponent bits, so the samples' bits
 // are ORed a chunk at a time (the compiler runs that in vector lanes), with a look at the exponent
-// between chunks. A null channel is silent.
+// between chunks (chunks long enough that the look, a reduction across the lanes, costs little
+// beside them). A null channel is silent.
 bool allZero(const float* x, int32_t frames) {
-    constexpr int32_t kChunk = 32;
+    constexpr int32_t kChunk = 128;
     constexpr uint32_t kExponent = 0x7F800000u;
     if (x == nullptr) return true;
     int32_t i = 0;

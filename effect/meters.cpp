@@ -24,6 +24,8 @@ void Meters::prepare(float sampleRateF) {
     glowAttack = onePoleCoefficient(kGlowAttackSeconds, sampleRateF);
     glowRelease = onePoleCoefficient(kGlowReleaseSeconds, sampleRateF);
     meterInterval = static_cast<int32_t>(sampleRateF / 30.0f);
+    vuCoefficient = {};
+    asleepDecay = {};
 }
 
 void Meters::reset() {
@@ -47,7 +49,10 @@ float Meters::vuReading(float meanSquare) {
 }
 
 Meters::Sends Meters::update(int32_t frames, float sum, bool powerOn, float sampleRateF) {
-    const float c = 1.0f - math::expf(static_cast<float>(frames) / (sampleRateF * kVuSeconds));
+    if (vuCoefficient.frames != frames) {
+        vuCoefficient = {frames, 1.0f - math::expf(static_cast<float>(frames) / (sampleRateF * kVuSeconds))};
+    }
+    const float c = vuCoefficient.value;
     const float meanSquare = sum / static_cast<float>(std::max(frames, 1));
     vuMeanSquare = std::fma(c, meanSquare - vuMeanSquare, vuMeanSquare);
 
@@ -71,7 +76,8 @@ Meters::Sends Meters::update(int32_t frames, float sum, bool powerOn, float samp
 }
 
 void Meters::decayWhileAsleep(int32_t frames) {
-    glowEnvelope *= math::powf(1.0f - glowRelease, static_cast<float>(frames));
+    if (asleepDecay.frames != frames) asleepDecay = {frames, math::powf(1.0f - glowRelease, static_cast<float>(frames))};
+    glowEnvelope *= asleepDecay.value;
 }
 
 float Meters::glowCellValue() const { return std::max(lastGlowSent, 0.0f); }

@@ -26,6 +26,13 @@ struct Meters {
     int32_t meterInterval = 1470;
     int32_t meterCountdown = 0;
     bool pushParametersPending = false;
+    // The VU's integration coefficient and the glow's decay over a skipped block depend only on
+    // the block's length (and the rate): each worked out again only when the length changes.
+    struct PerLength {
+        int32_t frames = -1;  // the length the value is for; -1: none yet
+        float value = 0.0f;
+    };
+    PerLength vuCoefficient, asleepDecay;
 
     static constexpr float kVuFloor = -20.0f;
     static constexpr float kVuCeiling = 3.0f;

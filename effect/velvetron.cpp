@@ -60,16 +60,11 @@ Velvetron::Velvetron() {
     numOutputs = 2;
     initialDelay = kOversamplerLatency;
     tailSize = 1;
+    processWritesOutputs = true;  // see process: what the chain does not write is zeroed there
     declareParameters();
     declarePresets();
     useKernelSet(fastestChainKernel());
-    // One design serves all six filters.
-    const std::array<float, 32> taps = designHalfBandTaps();
-    for (size_t ch = 0; ch < interpolators.size(); ++ch) {
-        interpolators[ch].taps = taps;
-        beastDecimators[ch].taps = taps;
-        beautyDecimators[ch].taps = taps;
-    }
+    halfBandTaps = designHalfBandTaps();
 }
 
 void Velvetron::prepare(double rate, int32_t) {
@@ -93,12 +88,12 @@ void Velvetron::prepare(double rate, int32_t) {
 }
 
 void Velvetron::clearBeastEngine() {
-    for (HalfBandFilter& filter : beastDecimators) filter.clear();
+    for (HalfBandDecimatorLines& filter : beastDecimators) filter.clear();
     for (BeastDcState& state : beastDcState) state.clear();
 }
 
 void Velvetron::clearBeautyEngine() {
-    for (HalfBandFilter& filter : beautyDecimators) filter.clear();
+    for (HalfBandDecimatorLines& filter : beautyDecimators) filter.clear();
     for (BeautyChannelState& state : beautyState) state.clear();
 }
 
@@ -114,7 +109,7 @@ void Velvetron::followLeftChannel() {
 }
 
 void Velvetron::clearSignalState() {
-    for (HalfBandFilter& filter : interpolators) filter.clear();
+    for (HalfBandLine& filter : interpolators) filter.clear();
     clearBeastEngine();
     clearBeautyEngine();
     for (DryDelay& delay : dryDelay) delay.clear();
@@ -139,25 +134,35 @@ void Velvetron::reset() {
     idleSleep.reset();
 }
 
-Velvetron::BlockControls Velvetron::readControls() {
+const BlockControls& Velvetron::readControls() {
+    blockCells = currentCells();
+    return controlReading.of(blockCells, [this](const ControlCells& cells) { return convertControls(cells); });
+}
+
+BlockControls Velvetron::convertControls(const ControlCells& cells) const {
+    const auto plain = [&](int32_t index) { return parameterSpec(index).toPlain(cells[index]); };
+    const auto on = [&](int32_t index) { return zar::discreteIndex(parameterSpec(index), cells[index]) != 0; };
     BlockControls controls{};
-    const LevelTargets::Values& levels = levelTargets.of(plainValue(kDrive), plainValue(kOutput));
-    controls.driveTarget = levels.driveTarget;
-    controls.outputTarget = levels.outputTarget;
-    controls.flairTarget = discreteValue(kFlair) != 0 ? 1.0f : 0.0f;
-    controls.powerTarget = discreteValue(kPower) != 0 ? 1.0f : 0.0f;
-    controls.engineTarget = static_cast<float>(discreteValue(kEngine));
-    controls.deessAmount = plainValue(kDeess);
-    controls.beastTargets = levels.beastTargets;
+    controls.driveTarget = decibelsToGain(plain(kDrive));
+    controls.outputTarget = decibelsToGain(plain(kOutput));
+    controls.flairTarget = on(kFlair) ? 1.0f : 0.0f;
+    controls.powerTarget = on(kPower) ? 1.0f : 0.0f;
+    controls.engineTarget = static_cast<float>(zar::discreteIndex(parameterSpec(kEngine), cells[kEngine]));
+    controls.deessAmount = plain(kDeess);
+    controls.beastTargets = beastTargets(plain(kDrive));
     return controls;
 }
 
 void Velvetron::process(zar::ProcessContext& context) {
     if (context.numOutputs < 2 || context.outputs == nullptr || context.inputs == nullptr ||
-        context.numInputs < 2)
+        context.numInputs < 2) {
+        markOutputsUnwritten();
         return;
+    }
     // Mono: one channel, the stereo chain's left with the same signal on both inputs.
     const bool mono = channelArrangement() == zar::ChannelArrangement::Mono;
+    // Every output but the chain's is silence.
+    zar::clearSeparateOutputs(context, mono ? 1 : 2);
     const float* inL = context.inputs[0];
     const float* inR = mono ? inL : context.inputs[1];
     float* outL = context.outputs[0];
@@ -171,7 +176,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     // A channel pointer left null is silence in or nothing out; the block runs all the same.
     const int32_t frames = context.numFrames;
 
-    BlockControls controls = readControls();
+    const BlockControls& controls = readControls();
 
     // A crossfade about to start from one pure engine: the engine fading in starts from silence.
     if (engineMix != controls.engineTarget) {
@@ -184,7 +189,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     // Beast is silent while Beauty alone runs: its set can jump to the targets.
     if (controls.engineTarget == 1.0f && engineMix == 1.0f) beast = controls.beastTargets;
     const bool silent = frames < 1 || IdleSleep::inputSilent(inL, mono ? nullptr : inR, frames);
-    if (sleepThroughBlock(silent, outL, outR, frames)) return;
+    if (sleepThroughBlock(silent, outL, outR, frames, controls)) return;
 
     float sum = 0.0f;
     ChainKernel kernel = chainKernel;
@@ -200,7 +205,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     if (!finite(sum) || !finite(meters.glowEnvelope) || !finite(deEsser.envelope))
         recoverFromNonFinite(outL, outR, frames, sum);
 
-    updateMeters(frames, sum);
+    updateMeters(frames, sum, controls.powerTarget != 0.0f);
     decideSleep(silent, outL, outR, frames, controls);
     pushParameters();
 }

@@ -11,14 +11,15 @@
 
 #include "effect/beast_engine.h"
 #include "effect/beauty_engine.h"
+#include "effect/block_controls.h"
 #include "effect/chain_kernel_set.h"
 #include "effect/chain_scratch.h"
 #include "effect/de_esser.h"
 #include "effect/dry_delay.h"
 #include "effect/flair_filter.h"
 #include "effect/half_band_filter.h"
+#include "effect/half_band_line.h"
 #include "effect/idle_sleep.h"
-#include "effect/level_targets.h"
 #include "effect/meters.h"
 #include "framework/plugin.h"
 
@@ -42,21 +43,12 @@ public:
 private:
     friend struct VelvetronInspector;  // tests look at the signal state
 
-    // The controls as one block reads them.
-    struct BlockControls {
-        float driveTarget;
-        float outputTarget;
-        float flairTarget;
-        float powerTarget;
-        float engineTarget;
-        float deessAmount;
-        BeastSet beastTargets;
-    };
-
     void declareParameters();
     void declarePresets();
 
-    BlockControls readControls();
+    // The block's controls from its cells (blockCells, read here).
+    const BlockControls& readControls();
+    BlockControls convertControls(const ControlCells& cells) const;
 
     // The block-staged chain (velvetron_chain.h), instantiated once per kernel set in the
     // velvetron_kernel_*.cpp files, each compiled for its processor. mono: the left channel
@@ -89,18 +81,20 @@ private:
     void clearBeautyEngine();
 
     // Meters and host reporting (velvetron_meters.cpp).
-    void updateMeters(int32_t frames, float sum);
+    void updateMeters(int32_t frames, float sum, bool powerOn);
     void pushParameters();
 
     // Idle sleep (velvetron_sleep.cpp): true when the block was skipped.
-    bool sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames);
+    bool sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames, const BlockControls& controls);
     void decideSleep(bool silent, const float* outL, const float* outR, int32_t frames,
                      const BlockControls& controls);
+    // The value cells now, readouts as 0 (they never wake the effect).
     ControlCells currentCells() const;
 
     ChainKernelSet chainKernelSet = ChainKernelSet::Baseline;
     ChainKernel chainKernel = baselineChainKernel();  // chainKernelSet's chain, chosen with it
-    LevelTargets levelTargets;
+    ControlReading controlReading;
+    ControlCells blockCells{};  // the cells as this block read them
 
     // ---- signal state ----
     double lastGoodRate = 44100.0;
@@ -110,9 +104,10 @@ private:
     float dcBlockCoefficient = 0.9995f;
     float glideCoefficient = 0.0011f;  // the gains' one-pole a
 
-    std::array<HalfBandFilter, 2> interpolators{};
-    std::array<HalfBandFilter, 2> beastDecimators{};
-    std::array<HalfBandFilter, 2> beautyDecimators{};
+    std::array<float, 32> halfBandTaps{};  // one design serves all six filters
+    std::array<HalfBandLine, 2> interpolators{};
+    std::array<HalfBandDecimatorLines, 2> beastDecimators{};
+    std::array<HalfBandDecimatorLines, 2> beautyDecimators{};
     std::array<DryDelay, 2> dryDelay{};
     std::array<BeastDcState, 2> beastDcState{};
     std::array<BeautyChannelState, 2> beautyState{};

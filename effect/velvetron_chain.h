@@ -114,6 +114,7 @@ struct GlowAndFlair {
 };
 
 static_assert(kChainBlock <= DryDelay::kMaxBlock, "the dry delay takes a whole sub-block");
+static_assert(kChainBlock <= HalfBandLine::kMaxBlock, "a filter's line takes a whole sub-block");
 
 template <class K>
 void Velvetron::runChainWith(const float* inL, const float* inR, float* outL, float* outR,
@@ -193,8 +194,8 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     // pair set. Local copies keep their states in registers.
     ChainScratch::Channel& left = scratch.channels[0];
     ChainScratch::Channel& right = scratch.channels[1];
-    float* zL = ChainScratch::block(left.conditioned);
-    float* zR = ChainScratch::block(right.conditioned);
+    float* zL = interpolators[0].block();
+    float* zR = interpolators[1].block();
     {
         const auto deEssInto = [&](auto sink) {
             if (controls.deessAmount > DeEsser::kActiveAbove) {
@@ -268,40 +269,36 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     // Per channel: interpolation, then each engine's memoryless part.
     for (int ch = 0; ch < kChannels; ++ch) {
         ChainScratch::Channel& channel = scratch.channels[ch];
-        float* z = ChainScratch::block(channel.conditioned);
-        interpolators[ch].loadInterpolatorHistory(z);
-        interpolateBlock<V>(interpolators[ch].taps, z, channel.y0.data(), channel.y1.data(), n);
-        interpolators[ch].storeInterpolatorHistory(z, n);
+        interpolateBlock<V>(halfBandTaps, interpolators[ch].block(), channel.y0.data(), channel.y1.data(), n);
+        interpolators[ch].keep(n);
         if (beastRuns) {
             beastSaturateBlock<V>(beastTrack, channel.y0.data() + beastBegin, channel.y1.data() + beastBegin,
-                                  ChainScratch::block(channel.beastEven), ChainScratch::block(channel.beastOdd),
-                                  beastLength);
+                                  beastDecimators[ch].even.block(), beastDecimators[ch].odd.block(), beastLength);
         }
         if (beautyRuns) {
             beautyCurveBlock<typename K::DoubleLanes, ScalarDoubleLanes<F>>(
                 beautyState[ch], scratch.beautyDrive.data() + beautyBegin, scratch.beautyInverse.data() + beautyBegin,
-                channel.y0.data() + beautyBegin, channel.y1.data() + beautyBegin, ChainScratch::block(channel.beautyEven),
-                ChainScratch::block(channel.beautyOdd), beautyLength, scratch.beautyLanes);
+                channel.y0.data() + beautyBegin, channel.y1.data() + beautyBegin, beautyDecimators[ch].even.block(),
+                beautyDecimators[ch].odd.block(), beautyLength, scratch.beautyLanes);
         }
     }
     // The DC blockers, both channels together.
     if (beastRuns) {
         runDcBlockers<K, P>(dcCoefficient, {beastDcState[0].previousInput, beastDcState[0].previousOutput},
                        {beastDcState[1].previousInput, beastDcState[1].previousOutput},
-                       ChainScratch::block(left.beastEven), ChainScratch::block(left.beastOdd),
-                       ChainScratch::block(right.beastEven), ChainScratch::block(right.beastOdd), beastLength);
+                       beastDecimators[0].even.block(), beastDecimators[0].odd.block(),
+                       beastDecimators[1].even.block(), beastDecimators[1].odd.block(), beastLength);
     }
     if (beautyRuns) {
         runDcBlockers<K, P>(dcCoefficient, {beautyState[0].dcPreviousInput, beautyState[0].dcPreviousOutput},
                        {beautyState[1].dcPreviousInput, beautyState[1].dcPreviousOutput},
-                       ChainScratch::block(left.beautyEven), ChainScratch::block(left.beautyOdd),
-                       ChainScratch::block(right.beautyEven), ChainScratch::block(right.beautyOdd), beautyLength);
+                       beautyDecimators[0].even.block(), beautyDecimators[0].odd.block(),
+                       beautyDecimators[1].even.block(), beautyDecimators[1].odd.block(), beautyLength);
     }
     // Per channel: decimation.
     // Each engine's output: 0 where the engine does not run.
-    const auto decimateInto = [&](ChainScratch::RestingBlock& output, HalfBandFilter& down,
-                                  ChainScratch::WithHistory& evenInput, ChainScratch::WithHistory& oddInput,
-                                  int32_t begin, int32_t end) {
+    const auto decimateInto = [&](ChainScratch::RestingBlock& output, HalfBandDecimatorLines& down, int32_t begin,
+                                  int32_t end) {
         if (end <= begin) {
             output.fill(0.0f, n);
             return;
@@ -309,17 +306,13 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
         float* out = output.overwrite();
         std::fill(out, out + begin, 0.0f);
         std::fill(out + end, out + n, 0.0f);
-        float* even = ChainScratch::block(evenInput);
-        float* odd = ChainScratch::block(oddInput);
-        down.loadDecimatorHistory(even, odd);
-        decimateBlock<V>(down.taps, even, odd, out + begin, end - begin);
-        down.storeDecimatorHistory(even, odd, end - begin);
+        decimateBlock<V>(halfBandTaps, down.even.block(), down.odd.block(), out + begin, end - begin);
+        down.keep(end - begin);
     };
     for (int ch = 0; ch < kChannels; ++ch) {
         ChainScratch::Channel& channel = scratch.channels[ch];
-        decimateInto(channel.beast, beastDecimators[ch], channel.beastEven, channel.beastOdd, beastBegin, beastEnd);
-        decimateInto(channel.beauty, beautyDecimators[ch], channel.beautyEven, channel.beautyOdd, beautyBegin,
-                     beautyEnd);
+        decimateInto(channel.beast, beastDecimators[ch], beastBegin, beastEnd);
+        decimateInto(channel.beauty, beautyDecimators[ch], beautyBegin, beautyEnd);
     }
 
     const MixTracks tracks{scratch.outputGain.data(), scratch.beastMakeupGain.data(), scratch.engineMix.data(),

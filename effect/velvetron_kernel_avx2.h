@@ -37,6 +37,6 @@ struct Kernel {
 }  // namespace avx2_kernel
 
 extern template void Velvetron::runChainOver<avx2_kernel::Kernel, OneChannelPair<avx2_kernel::Kernel>>(
-    const float*, const float*, float*, float*, int32_t, const Velvetron::BlockControls&, float&);
+    const float*, const float*, float*, float*, int32_t, const BlockControls&, float&);
 
 #endif

@@ -4,6 +4,6 @@
 #if defined(__x86_64__)
 
 template void Velvetron::runChainOver<avx2_kernel::Kernel, OneChannelPair<avx2_kernel::Kernel>>(
-    const float*, const float*, float*, float*, int32_t, const Velvetron::BlockControls&, float&);
+    const float*, const float*, float*, float*, int32_t, const BlockControls&, float&);
 
 #endif

@@ -42,4 +42,4 @@ struct Kernel {
 }  // namespace baseline_kernel
 
 extern template void Velvetron::runChainOver<baseline_kernel::Kernel, OneChannelPair<baseline_kernel::Kernel>>(
-    const float*, const float*, float*, float*, int32_t, const Velvetron::BlockControls&, float&);
+    const float*, const float*, float*, float*, int32_t, const BlockControls&, float&);

@@ -2,4 +2,4 @@
 #include "effect/velvetron_kernel_baseline.h"
 
 template void Velvetron::runChainOver<baseline_kernel::Kernel, OneChannelPair<baseline_kernel::Kernel>>(
-    const float*, const float*, float*, float*, int32_t, const Velvetron::BlockControls&, float&);
+    const float*, const float*, float*, float*, int32_t, const BlockControls&, float&);

@@ -43,6 +43,6 @@ struct Kernel {  // double precision stays scalar on 32-bit ARM
 }  // namespace neon_kernel
 
 extern template void Velvetron::runChainOver<neon_kernel::Kernel, OneChannelPair<neon_kernel::Kernel>>(
-    const float*, const float*, float*, float*, int32_t, const Velvetron::BlockControls&, float&);
+    const float*, const float*, float*, float*, int32_t, const BlockControls&, float&);
 
 #endif

@@ -3,8 +3,7 @@
 #include "effect/parameter_index.h"
 #include "effect/velvetron.h"
 
-void Velvetron::updateMeters(int32_t frames, float sum) {
-    const bool powerOn = discreteValue(kPower) != 0;
+void Velvetron::updateMeters(int32_t frames, float sum, bool powerOn) {
     const Meters::Sends sends = meters.update(frames, sum, powerOn, sampleRateF);
     // setParameter stores the cell and runs parameterChanged; the host hears of it afterwards.
     if (sends.glow) {

@@ -7,19 +7,22 @@
 
 ControlCells Velvetron::currentCells() const {
     ControlCells cells{};
-    // Readouts move while asleep and never wake the effect: they are left out as 0.
-    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = isReadout(i) ? 0.0f : cell(i);
+    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = cell(i);
+    cells[kGlow] = 0.0f;
+    cells[kVu] = 0.0f;
     return cells;
 }
 
-bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames) {
+bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t frames,
+                                  const BlockControls& controls) {
     if (silent && idleSleep.asleep) {
-        if (idleSleep.snapshotMatches(currentCells())) {
+        if (idleSleep.snapshotMatches(blockCells)) {
             idleSleep.skip(frames);
             for (float* out : {outL, outR})
                 if (out != nullptr) std::fill_n(out, std::max(frames, 0), 0.0f);
+            markOutputSilent();
             meters.decayWhileAsleep(frames);
-            updateMeters(frames, 0.0f);
+            updateMeters(frames, 0.0f, controls.powerTarget != 0.0f);
             pushParameters();
             return true;
         }

@@ -15,19 +15,19 @@ bool isInput(const float* buffer, float* const* inputs, int32_t numInputs) {
     return std::find(inputs, end, buffer) != end;
 }
 
-// Outputs that are not also inputs start the block silent; in-place buffers keep their input.
-void clearSeparateOutputs(const ProcessContext& context) {
+}  // namespace
+
+void clearSeparateOutputs(const ProcessContext& context, int32_t firstChannel) {
     if (context.outputs == nullptr) return;
-    for (int32_t channel = 0; channel < context.numOutputs; ++channel) {
+    for (int32_t channel = std::max(firstChannel, 0); channel < context.numOutputs; ++channel) {
         float* output = context.outputs[channel];
         if (output == nullptr || isInput(output, context.inputs, context.numInputs)) continue;
         std::fill(output, output + context.numFrames, 0.0f);
     }
 }
 
-}  // namespace
-
 void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
+    silentOutput = false;
     if (numFrames < 1) return;
     const ScopedFlushToZero flushToZero;
 
@@ -47,9 +47,12 @@ void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
     context.numEvents = numMidiEvents;
     context.sampleRate = sampleRate;
     if (transportQuery != nullptr) transportQuery(transportQueryContext, context);
-    clearSeparateOutputs(context);
+    // Outputs that are not also inputs start the block silent, unless the effect writes them.
+    if (!processWritesOutputs) clearSeparateOutputs(context);
+    outputsUnwritten = false;
 
     process(context);
+    if (processWritesOutputs && outputsUnwritten) clearSeparateOutputs(context);
     numMidiEvents = 0;
 }
 

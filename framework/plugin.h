@@ -133,6 +133,10 @@ public:
     // report hook or for an invalid index. Safe on the audio thread.
     void reportParameter(int32_t index);
     bool hostAttached() const { return parameterReport != nullptr; }
+    // The effect's own word that the last block's outputs hold only zeros (it slept through
+    // it), so that a binding can tell its host without reading them. False whenever it does not
+    // know; the audio entry clears it before every block.
+    bool outputSilent() const { return silentOutput; }
 
     // The host's channels (channel_arrangement.h), Stereo until the binding says otherwise.
     // Set by the binding while no block runs; read once per block on the audio thread.
@@ -156,6 +160,10 @@ public:
     double sampleRate = 44100.0;
     int32_t maxBlockSize = 128;
     bool prepared = false;
+    // Set by an effect whose process writes every sample of every output channel it is given
+    // (zeroing those it has nothing for), unless it refuses the block (markOutputsUnwritten):
+    // the audio entry then does not zero them first, only after a refused block.
+    bool processWritesOutputs = false;
     std::atomic<bool> resetRequested{false};
     std::array<MidiEvent, kMidiQueueCapacity> midiEvents{};
     int32_t numMidiEvents = 0;
@@ -166,6 +174,10 @@ protected:
     // The one write of a value cell: limits to 0 .. 1, stores, announces the plain value. A NaN
     // is ignored, so no cell ever holds one. The caller passes a valid index.
     void storeNormalised(int32_t index, float normalised);
+    // From process: every output channel of this block holds only zeros.
+    void markOutputSilent() { silentOutput = true; }
+    // From process of an effect that writes its outputs: it left this block's alone.
+    void markOutputsUnwritten() { outputsUnwritten = true; }
 
 private:
     int32_t findParameter(const uint8_t* id, size_t length) const;
@@ -187,6 +199,8 @@ private:
     void* transportQueryContext = nullptr;
 
     std::atomic<ChannelArrangement> arrangement{ChannelArrangement::Stereo};
+    bool silentOutput = false;
+    bool outputsUnwritten = false;
 
     ControlLock stateLock;
     ChunkRing chunks;

@@ -38,4 +38,8 @@ struct ProcessContext {
     int32_t timeSignatureDenominator = 4;
 };
 
+// Zeroes the block's output channels from `firstChannel` on, except a null one and one that is
+// also an input (processing in place keeps the input's samples).
+void clearSeparateOutputs(const ProcessContext& context, int32_t firstChannel = 0);
+
 }  // namespace zar

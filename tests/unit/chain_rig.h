@@ -26,8 +26,8 @@ struct VelvetronInspector {
     FlairFilter& flair() { return fx.flairFilter; }
     Meters& meters() { return fx.meters; }
     IdleSleep& sleep() { return fx.idleSleep; }
-    std::array<HalfBandFilter, 2>& beastDecimators() { return fx.beastDecimators; }
-    std::array<HalfBandFilter, 2>& beautyDecimators() { return fx.beautyDecimators; }
+    std::array<HalfBandDecimatorLines, 2>& beastDecimators() { return fx.beastDecimators; }
+    std::array<HalfBandDecimatorLines, 2>& beautyDecimators() { return fx.beautyDecimators; }
     std::array<BeastDcState, 2>& beastDc() { return fx.beastDcState; }
     std::array<BeautyChannelState, 2>& beautyState() { return fx.beautyState; }
 };

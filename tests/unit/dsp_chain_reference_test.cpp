@@ -537,12 +537,12 @@ TEST_P(ChainKernels, MatchTheReferenceModelBitForBit) {
     }, {44100.0, 48000.0, 44100.5, 96000.0, 8000.0});
 }
 
-// Lengths around the lane widths and the chain's sub-block, single frames, and up to 4096.
+// Lengths around the lane widths and the chain's sub-block, single frames, and up to 8192.
 TEST_P(ChainKernels, MatchTheReferenceModelAtAnyBlockLength) {
     matchesTheReferenceModel(GetParam(), [](float u, int block) {
         constexpr int32_t kLengths[] = {1,   2,   3,   4,   5,   7,   8,   9,    15,   16,  17,
                                         31,  32,  33,  63,  64,  65,  127,  128,  129,  255,
-                                        256, 257, 511, 513, 1000, 1024, 2047, 4096};
+                                        256, 257, 511, 513, 1000, 1024, 2047, 4096, 8192};
         constexpr int32_t kCount = sizeof kLengths / sizeof kLengths[0];
         if (block % 5 == 4) return 1 + static_cast<int32_t>(u * 4096.0f);
         return kLengths[static_cast<int32_t>(u * kCount) % kCount];

@@ -1,5 +1,6 @@
 // The signal chain end to end: preparation figures, reset, the dry path, engine switching,
 // buffer and block-size independence, channel guards and recovery from non-finite input.
+#include <bit>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -203,12 +204,14 @@ TEST(ChainEngine, FadeInStartsFromClearedState) {
         VelvetronInspector s = poisoned.state();
         for (int ch = 0; ch < 2; ++ch) {
             if (c.from == 0.0f) {
-                s.beautyDecimators()[ch].decimatorHistory.fill(0.25f);
+                s.beautyDecimators()[ch].even.values.fill(0.25f);
+                s.beautyDecimators()[ch].odd.values.fill(-0.25f);
                 s.beautyState()[ch].previousInput = 3.0;
                 s.beautyState()[ch].previousIntegral = -2.0;
                 s.beautyState()[ch].dcPreviousOutput = 0.5f;
             } else {
-                s.beastDecimators()[ch].decimatorHistory.fill(0.25f);
+                s.beastDecimators()[ch].even.values.fill(0.25f);
+                s.beastDecimators()[ch].odd.values.fill(-0.25f);
                 s.beastDc()[ch].previousOutput = 0.5f;
                 s.beastDc()[ch].previousInput = -0.5f;
             }
@@ -304,6 +307,35 @@ TEST(ChainGuards, TooFewChannelsLeaveOutputsAndStateAlone) {
         }
         for (size_t i = 0; i < outL.size(); ++i) ASSERT_TRUE(outL[i] == 7.0f && outR[i] == 7.0f);
         EXPECT_TRUE(guarded.render(in, 64) == untouched.render(in, 64));
+    }
+}
+
+// Through the audio entry, which leaves the outputs to the effect: an output the effect does not
+// write (every output of a block it refuses, the right one in the mono arrangement) is silence,
+// and the one it writes holds the chain's output.
+TEST(ChainGuards, OutputsTheEffectDoesNotWriteAreSilence) {
+    struct Case {
+        const char* name;
+        bool noInputs, mono;
+    };
+    const Stereo in = Stereo::noise(256);
+    for (const Case c : {Case{"refused", true, false}, Case{"mono", false, true}, Case{"stereo", false, false}}) {
+        SCOPED_TRACE(c.name);
+        Velvetron fx;
+        if (c.mono) fx.setChannelArrangement(zar::ChannelArrangement::Mono);
+        std::vector<float> inL = in.left, inR = in.right;
+        std::vector<float> outL(256, 7.0f), outR(256, 7.0f);
+        float* inputs[2] = {inL.data(), inR.data()};
+        float* outputs[2] = {outL.data(), outR.data()};
+        fx.processBlock(c.noInputs ? nullptr : inputs, outputs, 256);
+        const bool leftWritten = !c.noInputs;
+        const bool rightWritten = !c.noInputs && !c.mono;
+        for (size_t i = 0; i < outL.size(); ++i) {
+            if (!leftWritten) ASSERT_EQ(std::bit_cast<uint32_t>(outL[i]), 0u);
+            if (!rightWritten) ASSERT_EQ(std::bit_cast<uint32_t>(outR[i]), 0u);
+        }
+        if (leftWritten) EXPECT_NE(outL, std::vector<float>(256, 7.0f));
+        if (rightWritten) EXPECT_NE(outR, std::vector<float>(256, 7.0f));
     }
 }
 
