@@ -21,13 +21,14 @@ void applyChanges(zar::Plugin& effect, TimedChanges& changes) {
     changes.clear();
 }
 
-void runHostBlock(zar::Plugin& effect, ChannelLayout layout,
+bool runHostBlock(zar::Plugin& effect, ChannelLayout layout,
                   const HostAudio& audio, int32_t numFrames, TimedChanges& changes,
                   ParameterReports& reports) {
     changes.sortByFrame();
     reports.clear();
     int32_t next = 0;  // the first change not yet applied
     int32_t start = 0;
+    bool silent = true;
     while (start < numFrames) {
         while (next < changes.size() && changes[next].frame <= start)
             applyChange(effect, changes[next++]);
@@ -38,10 +39,12 @@ void runHostBlock(zar::Plugin& effect, ChannelLayout layout,
         routeChannels(layout, audio, start, inputs, outputs);
         reports.setFrame(end - 1);
         effect.processBlock(inputs, outputs, end - start);
+        silent = silent && effect.outputSilent();
         start = end;
     }
     while (next < changes.size()) applyChange(effect, changes[next++]);
     changes.clear();
+    return silent;
 }
 
 }  // namespace host

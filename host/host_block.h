@@ -23,7 +23,8 @@ void applyChange(zar::Plugin& effect, const TimedChange& change);
 void applyChanges(zar::Plugin& effect, TimedChanges& changes);
 
 // Runs `numFrames` frames. Changes at or after the block's end apply after its last frame.
-void runHostBlock(zar::Plugin& effect, ChannelLayout layout,
+// True when the effect said of every piece that its outputs are silent (zar::Plugin::outputSilent).
+bool runHostBlock(zar::Plugin& effect, ChannelLayout layout,
                   const HostAudio& audio, int32_t numFrames, TimedChanges& changes,
                   ParameterReports& reports);
 

@@ -159,7 +159,13 @@ clap::ProcessStatus Instance::process(const clap::Process& data) {
         audio.numOutputs = static_cast<int32_t>(data.audio_outputs[0].channel_count);
         data.audio_outputs[0].constant_mask = 0;
     }
-    runHostBlock(*effect, layout, audio, numFrames, changes, reports);
+    const bool silent = runHostBlock(*effect, layout, audio, numFrames, changes, reports);
+    // Silent outputs (the effect asleep) are constant: the host may skip them.
+    if (silent && audio.outputs != nullptr) {
+        const int32_t written = layout == ChannelLayout::Stereo ? 2 : 1;
+        for (int32_t c = 0; c < audio.numOutputs && c < written; ++c)
+            if (audio.outputs[c] != nullptr) data.audio_outputs[0].constant_mask |= uint64_t{1} << c;
+    }
     sendReports(data.out_events);
     deliverEditorEdits(data.out_events);
     return clap::kProcessContinue;

@@ -246,25 +246,17 @@ void Component::sendReports(vst3::IParameterChanges* output) {
     }
 }
 
-// Outputs that came out as digital silence (the effect asleep, Power off on silence) are flagged
-// so that the host can skip what follows.
-void Component::flagSilentOutputs(vst3::ProcessData& data) const {
+// Outputs that came out as digital silence (the effect asleep) are flagged, on the effect's word
+// rather than by reading them, so that the host can skip what follows.
+void Component::flagSilentOutputs(vst3::ProcessData& data, bool silent) const {
     if (data.numOutputs < 1 || data.outputs == nullptr) return;
     vst3::AudioBusBuffers& bus = data.outputs[0];
     bus.silenceFlags = 0;
-    if (bus.channelBuffers32 == nullptr) return;
-    for (int32_t c = 0; c < bus.numChannels && c < 64; ++c) {
-        const float* samples = bus.channelBuffers32[c];
-        if (samples == nullptr) continue;
-        // By the bits, either sign of zero: with denormals read as zero a tiny sample would pass.
-        bool silent = true;
-        for (int32_t i = 0; i < data.numSamples && silent; ++i) {
-            uint32_t bits = 0;
-            std::memcpy(&bits, &samples[i], sizeof bits);
-            silent = (bits & 0x7fffffffu) == 0;
-        }
-        if (silent) bus.silenceFlags |= uint64_t{1} << c;
-    }
+    if (!silent || bus.channelBuffers32 == nullptr) return;
+    // Only the channels the effect writes.
+    const int32_t written = layout == ChannelLayout::Stereo ? 2 : 1;
+    for (int32_t c = 0; c < bus.numChannels && c < written; ++c)
+        if (bus.channelBuffers32[c] != nullptr) bus.silenceFlags |= uint64_t{1} << c;
 }
 
 vst3::tresult Component::process(vst3::ProcessData& data) {
@@ -290,9 +282,9 @@ vst3::tresult Component::process(vst3::ProcessData& data) {
         audio.outputs = data.outputs[0].channelBuffers32;
         audio.numOutputs = data.outputs[0].numChannels;
     }
-    runHostBlock(*effect, layout, audio, frames, changes, reports);
+    const bool silent = runHostBlock(*effect, layout, audio, frames, changes, reports);
     sendReports(data.outputParameterChanges);
-    flagSilentOutputs(data);
+    flagSilentOutputs(data, silent);
     return vst3::kResultOk;
 }
 

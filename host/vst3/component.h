@@ -155,7 +155,7 @@ private:
     vst3::ParamValue normalisedOfPreset(int32_t preset) const;
     void collectChanges(vst3::IParameterChanges* changes, int32_t numFrames);
     void sendReports(vst3::IParameterChanges* changes);
-    void flagSilentOutputs(vst3::ProcessData& data) const;
+    void flagSilentOutputs(vst3::ProcessData& data, bool silent) const;
 
     std::atomic<uint32_t> references{1};
     zar::Plugin* effect = nullptr;

@@ -3,6 +3,7 @@
 // (the VST 2.4 library's texts of the same values), states exchanged with the VST 2.4 library
 // both ways and damaged ones refused, the factory presets as discovery finds them and as loading
 // one sets them, and calls out of order.
+#include <bit>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -321,6 +322,35 @@ TEST(ClapPresets, DiscoveredAndLoadedAsProgramChanges) {
 }
 
 // A careless host: calls out of order are refused or ignored, never a crash.
+// A long silence puts the effect to sleep: its outputs are then marked constant (silent), on
+// the effect's word; the first sound clears the mark. Each layout marks the channels it writes.
+TEST(ClapAudio, SleepingOutputsAreMarkedConstant) {
+    struct Case {
+        const char* id;
+        uint32_t channels;
+        uint64_t mask;
+    };
+    for (const Case c : {Case{id::kStereoId, 2, 3u}, Case{id::kMonoId, 1, 1u}}) {
+        SCOPED_TRACE(c.id);
+        Instance plug(c.id);
+        ASSERT_NE(plug.plugin, nullptr);
+        ASSERT_TRUE(plug.start(48000.0, 512));
+        std::vector<float> in[2] = {std::vector<float>(512, 0.0f), std::vector<float>(512, 0.0f)};
+        std::vector<float> out[2] = {std::vector<float>(512, 1.0f), std::vector<float>(512, 1.0f)};
+        float* inputs[2] = {in[0].data(), in[1].data()};
+        float* outputs[2] = {out[0].data(), out[1].data()};
+        plug.process(inputs, outputs, c.channels, 512);
+        EXPECT_EQ(plug.constantMask, 0u);  // awake: the chain ran
+        for (int block = 0; block < 200; ++block) plug.process(inputs, outputs, c.channels, 512);
+        EXPECT_EQ(plug.constantMask, c.mask);
+        for (uint32_t ch = 0; ch < c.channels; ++ch)
+            for (float x : out[ch]) ASSERT_EQ(std::bit_cast<uint32_t>(x), 0u);
+        in[0][100] = 0.5f;
+        plug.process(inputs, outputs, c.channels, 512);
+        EXPECT_EQ(plug.constantMask, 0u);
+    }
+}
+
 TEST(ClapLifecycle, CallsOutOfOrderAreHarmless) {
     Instance plug(id::kStereoId);
     ASSERT_NE(plug.plugin, nullptr);

@@ -213,8 +213,11 @@ public:
         out.events.clear();
         const clap::ProcessStatus status = plugin->process(plugin, &data);
         in.events.clear();
+        constantMask = audioOut.constant_mask;
         return status;
     }
+    // The output port's constant channels after the last block.
+    uint64_t constantMask = 0;
 
     std::vector<uint8_t> save() {
         MemoryOut stream;
