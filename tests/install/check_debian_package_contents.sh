@@ -28,6 +28,15 @@ for path in ./usr/lib/vst/Velvetron.so ./usr/lib/lv2/Velvetron.lv2/manifest.ttl 
             ./usr/share/doc/velvetron/changelog.gz; do
   [[ "$contents" == *" $path"* ]] || fail "$(basename "$deb") lacks $path"
 done
+# The editor's library beside the VST 3 and CLAP libraries, in builds that have one; the
+# plug-ins load and run without it, so libX11 is recommended, not required.
+if [ -f "$build/clap/Velvetron-ui.so" ]; then
+  for path in ./usr/lib/vst3/Velvetron.vst3/Contents/$vst3_folder/Velvetron-ui.so \
+              ./usr/lib/clap/Velvetron-ui.so; do
+    [[ "$contents" == *" $path"* ]] || fail "$(basename "$deb") lacks $path"
+  done
+  [[ "$(dpkg-deb --field "$deb" Recommends)" == *libx11-6* ]] || fail "libx11-6 is not recommended"
+fi
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "Architecture is not $arch"
 # The line package lists show names every format the package holds.
 summary=$(dpkg-deb --field "$deb" Description | head -n 1)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` puts the plug-in where hosts scan: lib/vst of the prefix, whatever the
 # platform's usual library folder is, and the plug-in component holds nothing else; likewise the
-# CLAP library in lib/clap, alone in the clap component.
+# CLAP library in lib/clap, alone in the clap component but for the editor's library beside it.
 set -euo pipefail
 build=${1:?usage: check_install_layout.sh BUILD_DIR}
 cmake_command=${2:-cmake}
@@ -23,7 +23,12 @@ fi
 # The CLAP component: the one library in lib/clap.
 "$cmake_command" --install "$build" --prefix "$work/clap" --component clap >/dev/null
 installed=$(cd "$work/clap" && find . -type f -o -type l | sort)
-if [ "$installed" != "./lib/clap/Velvetron.clap" ]; then
+expected="./lib/clap/Velvetron.clap"
+# Beside it the editor's library, in builds that have one.
+if [ -f "$build/clap/Velvetron-ui.so" ]; then
+  expected=$(printf '%s\n%s' "./lib/clap/Velvetron-ui.so" "$expected")
+fi
+if [ "$installed" != "$expected" ]; then
   echo "FAIL: the clap component installed:"
   echo "$installed"
   exit 1
