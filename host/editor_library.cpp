@@ -34,7 +34,7 @@ const VelvetronEditorApi* loaded = nullptr;
 uint32_t knownWidth = 0;
 uint32_t knownHeight = 0;
 constexpr uint32_t kGuessWidth = 640;
-constexpr uint32_t kGuessHeight = 360;
+constexpr uint32_t kGuessHeight = 352;
 
 bool hasDisplay() {
     const char* display = std::getenv("DISPLAY");

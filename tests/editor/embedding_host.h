@@ -440,10 +440,21 @@ public:
         active = false;
     }
 
+    // A plain value for the next block's events, as a host's automation.
+    void automate(clap::Id id, double plain) {
+        clap::EventParamValue event{};
+        event.header = {sizeof event, 0, clap::kCoreEventSpaceId, clap::kEventParamValue, 0};
+        event.param_id = id;
+        event.note_id = -1;
+        event.port_index = event.channel = event.key = -1;
+        event.value = plain;
+        automation.push_back(event);
+    }
+
     clap::ProcessStatus process(float** channels, uint32_t frames) {
         clap::AudioBuffer in{channels, nullptr, 2, 0, 0};
         clap::AudioBuffer out{channels, nullptr, 2, 0, 0};
-        clap::InputEvents noEvents{nullptr, &ClapPlugin::none, &ClapPlugin::noEvent};
+        clap::InputEvents noEvents{this, &ClapPlugin::automationCount, &ClapPlugin::automationEvent};
         clap::Process data{};
         data.steady_time = -1;
         data.frames_count = frames;
@@ -453,7 +464,9 @@ public:
         data.audio_outputs_count = 1;
         data.in_events = &noEvents;
         data.out_events = &host.output;
-        return plugin->process(plugin, &data);
+        const clap::ProcessStatus status = plugin->process(plugin, &data);
+        automation.clear();
+        return status;
     }
     void flush() {
         clap::InputEvents noEvents{nullptr, &ClapPlugin::none, &ClapPlugin::noEvent};
@@ -471,6 +484,14 @@ public:
     }
 
 private:
+    static uint32_t automationCount(const clap::InputEvents* list) {
+        return static_cast<uint32_t>(static_cast<ClapPlugin*>(list->ctx)->automation.size());
+    }
+    static const clap::EventHeader* automationEvent(const clap::InputEvents* list, uint32_t i) {
+        auto& events = static_cast<ClapPlugin*>(list->ctx)->automation;
+        return i < events.size() ? &events[i].header : nullptr;
+    }
+    std::vector<clap::EventParamValue> automation;
     static uint32_t none(const clap::InputEvents*) { return 0; }
     static const clap::EventHeader* noEvent(const clap::InputEvents*, uint32_t) { return nullptr; }
     bool active = false;
