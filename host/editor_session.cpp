@@ -82,8 +82,13 @@ void EditorSession::sendChanges(const zar::Plugin& effect, bool everything) {
         last = value;
         api.setParameter(editor, i, value);
     }
+    // The first preset is also where an effect starts before any is loaded: until the number
+    // changes, the face is told of none and finds the preset its values match, if any.
     const int32_t preset = effect.currentProgram.load(std::memory_order_relaxed);
-    if (everything || preset != sentPreset) {
+    if (everything) {
+        sentPreset = preset;
+        api.setPreset(editor, preset == 0 ? -1 : preset);
+    } else if (preset != sentPreset) {
         sentPreset = preset;
         api.setPreset(editor, preset);
     }

@@ -98,7 +98,7 @@ TEST_F(EditorGlue, Vst3ViewOpensAtTheScaleAndSizeAndRunsOnTheHostsRunLoop) {
     EXPECT_EQ(size.right - size.left, static_cast<int32_t>(2 * kFakeEditorWidth));
     // Every value reached the face when it opened.
     EXPECT_FLOAT_EQ(editor.values[kDrive], plugin.controller->getParamNormalized(kDrive));
-    EXPECT_EQ(editor.preset, 0);
+    EXPECT_EQ(editor.preset, -1) << "no preset loaded yet";
 
     ASSERT_EQ(plugin.host.handlers.size(), 1u);
     EXPECT_EQ(plugin.host.handlers[0].second, editor.pipe[0]);

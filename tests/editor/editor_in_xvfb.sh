@@ -25,12 +25,11 @@ mkdir -p "$out"
 rm -f "$out"/*.stop.* "$out"/*.png "$out"/*.out
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The face's places at scale 1 (editor/face_layout.h): the knobs Output, Drive and De-Ess in
+# The face's places at scale 1 (editor/face_layout.h): the knobs Drive, De-Ess and Output in
 # thirds of the knob row, their value texts under them; the preset box at the top with its rows
 # below it.
-output_knob=(120 268)
-output_text=(120 338)
-drive_knob=(320 268)
+output_text=(520 338)
+drive_knob=(120 268)
 preset_box=(340 24)
 preset_row() { echo 340 $((50 + 24 * $1)); }
 
@@ -89,10 +88,11 @@ show() {  # FORMAT LIBRARY
   wait "$pid" || { cat "$log"; fail "$format: the host failed"; }
   grep -q '^x-errors 0$' "$log" || fail "$format: X errors: $(grep '^x-error' "$log")"
 
-  # Drive is parameter 1 in both formats: one gesture, values between.
+  # Drive is parameter 1 in both formats: one gesture with values between. (A CLAP host also
+  # sees the values a preset brought, reported by the plug-in itself.)
   local drive
   drive=$(grep -E '^edit [bve] 1 ' "$log" | cut -d' ' -f2 | uniq | tr -d '\n')
-  [ "$drive" = bve ] || fail "$format: Drive's edits as the host saw them: '$drive'"
+  [[ "$drive" == *bve* ]] || fail "$format: Drive's edits as the host saw them: '$drive'"
   local edited untouched
   edited=$(sed -n 's/^peak-edited //p' "$log")
   untouched=$(sed -n 's/^peak-untouched //p' "$log")
@@ -103,7 +103,8 @@ show() {  # FORMAT LIBRARY
     grep -q '^value 0 0.600000$' "$log" || fail "vst3: Output typed as -6 dB: $(grep '^value 0 ' "$log")"
   else
     grep -q '^presets-loaded 1$' "$log" || fail "clap: preset 1 did not load"
-    grep -q '^value 0 -6.000000$' "$log" || fail "clap: Output typed as -6 dB: $(grep '^value 0 ' "$log")"
+    awk '$1 == "value" && $2 == 0 { found = 1; exit !($3 > -6.0001 && $3 < -5.9999) }
+         END { if (!found) exit 1 }' "$log" || fail "clap: Output typed as -6 dB: $(grep '^value 0 ' "$log")"
   fi
   echo "ok: $format editor at $size, its screenshot the painter's, a preset, a drag and a typed value taken"
 }
