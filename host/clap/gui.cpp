@@ -30,7 +30,7 @@ bool guiIsApiSupported(const clap::Plugin*, const char* api, bool isFloating) {
     return !isFloating && same(api, clap::kWindowApiX11) && editorLibrary() != nullptr;
 }
 bool guiPreferredApi(const clap::Plugin*, const char** api, bool* isFloating) {
-    if (api == nullptr || isFloating == nullptr) return false;
+    if (api == nullptr || isFloating == nullptr || editorLibrary() == nullptr) return false;
     *api = clap::kWindowApiX11;
     *isFloating = false;
     return true;

@@ -367,6 +367,9 @@ TEST_P(NoEditor, EveryPluginLibraryLoadsProcessesAndReportsNoEditor) {
         ASSERT_TRUE(plugin.loaded()) << c.why;
         ASSERT_NE(plugin.gui, nullptr);
         EXPECT_FALSE(plugin.gui->is_api_supported(plugin.plugin, "x11", false)) << c.why;
+        const char* api = nullptr;
+        bool floating = false;
+        EXPECT_FALSE(plugin.gui->get_preferred_api(plugin.plugin, &api, &floating)) << c.why;
         EXPECT_FALSE(plugin.gui->create(plugin.plugin, "x11", false)) << c.why;
         uint32_t width = 0;
         uint32_t height = 0;
