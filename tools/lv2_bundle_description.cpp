@@ -105,6 +105,7 @@ constexpr const char* kStoreProperties =
 constexpr const char* kPrefixes =
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix idpy:  <http://harrisonconsoles.com/lv2/inlinedisplay#> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix mod:   <http://moddevices.com/ns/mod#> .\n"
     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
@@ -170,6 +171,8 @@ public:
 
     std::string plugins() {
         std::string out = kPrefixes;
+        // The inline display's feature and interface are described nowhere else a validator reads.
+        out += "idpy:interface\n    a lv2:ExtensionData .\n\nidpy:queue_draw\n    a lv2:Feature .\n\n";
         for (const Variant variant : {Variant::Stereo, Variant::Mono}) out += plugin(variant);
         if (editorBinary != nullptr)
             for (const Variant variant : {Variant::Stereo, Variant::Mono}) out += editor(variant);
@@ -224,7 +227,9 @@ private:
         out += "    lv2:minorVersion " + std::to_string(effect.version) + " ;\n";
         out += "    lv2:microVersion 0 ;\n";
         if (editorBinary != nullptr) out += "    ui:ui " + iri(editorUri(variant)) + " ;\n";
-        out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n";
+        out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map , idpy:queue_draw ;\n";
+        // The readouts drawn in a host's mixer strip.
+        out += "    lv2:extensionData idpy:interface ;\n";
         out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
         out += "    lv2:port ";
         for (uint32_t c = 0; c < channels; ++c)

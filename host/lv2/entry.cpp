@@ -1,6 +1,8 @@
 // The library's only export: the descriptors of the stereo and the mono plug-in.
 #include <lv2/core/lv2.h>
 
+#include <cstring>
+
 #include "host/lv2/instance.h"
 #include "host/lv2/plugin_uris.h"
 
@@ -22,7 +24,14 @@ void activate(LV2_Handle handle) { instanceOf(handle)->activate(); }
 void run(LV2_Handle handle, uint32_t frames) { instanceOf(handle)->run(frames); }
 void deactivate(LV2_Handle handle) { instanceOf(handle)->deactivate(); }
 void cleanup(LV2_Handle handle) { Instance::destroy(instanceOf(handle)); }
-const void* extensionData(const char*) { return nullptr; }
+InlineDisplayImage* renderInline(LV2_Handle handle, uint32_t width, uint32_t maxHeight) {
+    return instanceOf(handle)->renderInline(width, maxHeight);
+}
+constexpr InlineDisplayInterface kInlineDisplay = {renderInline};
+
+const void* extensionData(const char* uri) {
+    return uri != nullptr && std::strcmp(uri, kInlineDisplayInterfaceUri) == 0 ? &kInlineDisplay : nullptr;
+}
 
 constexpr LV2_Descriptor kDescriptors[] = {
     {kStereoUri, instantiate<Variant::Stereo>, connectPort, activate, run, deactivate, cleanup,

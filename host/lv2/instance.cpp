@@ -1,6 +1,7 @@
 #include "host/lv2/instance.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "effect/velvetron.h"
@@ -46,7 +47,15 @@ Instance* Instance::create(Variant variant, double sampleRate,
         const zar::ParameterSpec& spec = effect.parameterSpec(i);
         instance->defaults[i] = spec.defaultValue;
         instance->applied[i] = std::nanf("");
+        // The inline display shows the readouts by their units: the VU's, and the glow's none.
+        if (spec.role == zar::ParameterRole::Readout) {
+            if (std::strcmp(spec.unit, "VU") == 0)
+                instance->vuIndex = i;
+            else
+                instance->glowIndex = i;
+        }
     }
+    instance->inlineDisplay.setHost(features);
     return instance;
 }
 
@@ -112,6 +121,13 @@ void Instance::run(uint32_t frames) {
         done += n;
     }
     writeReadouts();
+    if (vuIndex >= 0 && glowIndex >= 0)
+        inlineDisplay.readoutsChanged(effect->getParameter(vuIndex), effect->getParameter(glowIndex));
+}
+
+InlineDisplayImage* Instance::renderInline(uint32_t width, uint32_t maxHeight) {
+    if (vuIndex < 0 || glowIndex < 0) return nullptr;
+    return inlineDisplay.render(width, maxHeight, effect->plainValue(vuIndex), effect->plainValue(glowIndex));
 }
 
 }  // namespace host::lv2

@@ -9,6 +9,7 @@
 #include <lv2/core/lv2.h>
 
 #include "framework/plugin.h"
+#include "host/lv2/inline_display.h"
 #include "host/lv2/port_layout.h"
 
 namespace host::lv2 {
@@ -28,6 +29,8 @@ public:
     // Switching off keeps everything as it is, like effMainsChanged(0).
     void deactivate() {}
     void run(uint32_t frames);
+    // The host's inline display (user-interface thread).
+    InlineDisplayImage* renderInline(uint32_t width, uint32_t maxHeight);
 
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -52,6 +55,10 @@ private:
     float defaults[zar::kMaxParameters] = {};
     // The value each control input had when it last entered its cell; NaN before the first run.
     float applied[zar::kMaxParameters] = {};
+    // The readouts' indexes (-1 when the effect has none) and their drawing for the host.
+    int32_t vuIndex = -1;
+    int32_t glowIndex = -1;
+    InlineDisplay inlineDisplay;
 };
 
 }  // namespace host::lv2

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/face.h"
+#include "editor/inline_meters.h"
 #include "effect/velvetron.h"
 #include "tools/face_states.h"
 
@@ -110,6 +111,29 @@ TEST(FacePixels, DirtyRegionRepaintEqualsFullPaint) {
     editor::Canvas fresh(whole.data(), face.width(), face.height(), face.width());
     face.paint(fresh);
     EXPECT_EQ(pixels, whole);
+}
+
+// The readouts alone, as the LV2 library draws them in a host's mixer strip.
+TEST(FacePixels, InlineMetersDrawTheirGoldenPixels) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        int32_t vu256;
+        int32_t glow65536;
+        uint64_t hash;
+    };
+    constexpr Case kCases[] = {
+        {120, 40, -20 * 256, 0, 0x5572ab84c0b74a67ull},
+        {120, 40, 3 * 256, 65536, 0x93aca7d2a6d6542full},
+        {96, 24, -3 * 256, 32768, 0xb96d57e4ab22fa37ull},
+    };
+    for (const Case& c : kCases) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.width) * c.height, 0xdeadbeefu);
+        editor::Canvas canvas(pixels.data(), c.width, c.height, c.width);
+        editor::paintInlineMeters(canvas, c.width, c.height, c.vu256, c.glow65536);
+        EXPECT_EQ(fnv1a(pixels), c.hash) << c.width << "x" << c.height << " vu " << c.vu256 << ": 0x"
+                                         << std::hex << fnv1a(pixels) << "ull";
+    }
 }
 
 }  // namespace
