@@ -348,6 +348,32 @@ struct NoEditorCase {
 
 class NoEditor : public ::testing::TestWithParam<NoEditorCase> {};
 
+// Every plug-in library in `folder` loads, processes and reports no editor.
+void expectNoEditor(const char* folder, const char* why) {
+    {
+        Vst3Plugin plugin(vst3In(folder), host::vst3binding::kClassId);
+        ASSERT_TRUE(plugin.loaded()) << why;
+        EXPECT_EQ(plugin.controller->createView(vst3::kEditorViewName), nullptr) << why;
+        plugin.start(48000.0, 256);
+        EXPECT_GT(peakOfBlock(plugin), 0.0f) << why;
+    }
+    {
+        ClapPlugin plugin(clapIn(folder), host::clapbinding::kStereoId);
+        ASSERT_TRUE(plugin.loaded()) << why;
+        ASSERT_NE(plugin.gui, nullptr);
+        EXPECT_FALSE(plugin.gui->is_api_supported(plugin.plugin, "x11", false)) << why;
+        const char* api = nullptr;
+        bool floating = false;
+        EXPECT_FALSE(plugin.gui->get_preferred_api(plugin.plugin, &api, &floating)) << why;
+        EXPECT_FALSE(plugin.gui->create(plugin.plugin, "x11", false)) << why;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        EXPECT_FALSE(plugin.gui->get_size(plugin.plugin, &width, &height)) << why;
+        plugin.start(48000.0, 256);
+        EXPECT_GT(peakOfBlock(plugin), 0.0f) << why;
+    }
+}
+
 TEST_P(NoEditor, EveryPluginLibraryLoadsProcessesAndReportsNoEditor) {
     const NoEditorCase& c = GetParam();
     if (c.display) {
@@ -355,28 +381,15 @@ TEST_P(NoEditor, EveryPluginLibraryLoadsProcessesAndReportsNoEditor) {
     } else {
         unsetenv("DISPLAY");
     }
-    {
-        Vst3Plugin plugin(vst3In(c.folder), host::vst3binding::kClassId);
-        ASSERT_TRUE(plugin.loaded()) << c.why;
-        EXPECT_EQ(plugin.controller->createView(vst3::kEditorViewName), nullptr) << c.why;
-        plugin.start(48000.0, 256);
-        EXPECT_GT(peakOfBlock(plugin), 0.0f) << c.why;
-    }
-    {
-        ClapPlugin plugin(clapIn(c.folder), host::clapbinding::kStereoId);
-        ASSERT_TRUE(plugin.loaded()) << c.why;
-        ASSERT_NE(plugin.gui, nullptr);
-        EXPECT_FALSE(plugin.gui->is_api_supported(plugin.plugin, "x11", false)) << c.why;
-        const char* api = nullptr;
-        bool floating = false;
-        EXPECT_FALSE(plugin.gui->get_preferred_api(plugin.plugin, &api, &floating)) << c.why;
-        EXPECT_FALSE(plugin.gui->create(plugin.plugin, "x11", false)) << c.why;
-        uint32_t width = 0;
-        uint32_t height = 0;
-        EXPECT_FALSE(plugin.gui->get_size(plugin.plugin, &width, &height)) << c.why;
-        plugin.start(48000.0, 256);
-        EXPECT_GT(peakOfBlock(plugin), 0.0f) << c.why;
-    }
+    expectNoEditor(c.folder, c.why);
+}
+
+// The real editor library beside the plug-in libraries, on a system without libX11: run by
+// without_libx11.sh, which hides libX11 in a mount namespace of its own.
+TEST(EditorGlueWithoutLibX11, RealEditorLibraryBesideReportsNoEditor) {
+    if (std::getenv("VELVETRON_LIBX11_HIDDEN") == nullptr) GTEST_SKIP() << "run by without_libx11.sh";
+    setenv("DISPLAY", ":velvetron-test", 1);
+    expectNoEditor("with_real_editor", "libX11 missing");
 }
 
 INSTANTIATE_TEST_SUITE_P(
