@@ -3,14 +3,21 @@
 // value is bypassed from one half up, whichever way it is read.
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 #include "framework/plugin.h"
 
 namespace host {
 
 inline bool isBypassed(double bypassValue) { return bypassValue >= 0.5; }
 
-// The enable switch's normalised value for a host's bypass value.
-inline float enableValueForBypass(double bypassValue) { return isBypassed(bypassValue) ? 0.0f : 1.0f; }
+// The enable switch's normalised value for a host's bypass value. A NaN stays NaN, which every
+// writer of a cell ignores, as it does on every other parameter.
+inline float enableValueForBypass(double bypassValue) {
+    if (std::isnan(bypassValue)) return std::numeric_limits<float>::quiet_NaN();
+    return isBypassed(bypassValue) ? 0.0f : 1.0f;
+}
 
 // The host's bypass value (0 or 1) for the enable switch's normalised value.
 inline double bypassValueForEnable(const zar::Plugin& effect, float enableValue) {

@@ -4,22 +4,20 @@
 
 namespace host {
 
-bool TimedChanges::add(int32_t frame, int32_t target, float value) {
-    if (count == kCapacity) return false;
-    changes[static_cast<size_t>(count)] = {frame, target, value, static_cast<uint32_t>(count)};
-    ++count;
-    return true;
-}
-
 void TimedChanges::keep(int32_t frame, int32_t target, float value) {
-    if (add(frame, target, value)) return;
-    for (int32_t i = count - 1; i >= 0; --i) {
-        TimedChange& change = changes[static_cast<size_t>(i)];
-        if (change.target != target) continue;
-        change.frame = frame;
-        change.value = value;
+    const TimedChange change = {frame, target, value, arrivals++};
+    if (count < kTimedRoom) {
+        changes[static_cast<size_t>(count++)] = change;
         return;
     }
+    if (target < kProgramChange || target >= zar::kMaxParameters) return;
+    for (int32_t i = kTimedRoom; i < count; ++i) {
+        if (changes[static_cast<size_t>(i)].target == target) {
+            changes[static_cast<size_t>(i)] = change;
+            return;
+        }
+    }
+    if (count < kCapacity) changes[static_cast<size_t>(count++)] = change;
 }
 
 // std::sort with the arrival order as the tie-break: as stable as a stable sort, without the

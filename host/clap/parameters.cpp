@@ -8,6 +8,7 @@
 #include "host/clap/instance.h"
 #include "host/clap/plugin_identity.h"
 #include "host/host_block.h"
+#include "host/plain_value.h"
 #include "host/text_entry.h"
 
 namespace host::clapbinding {
@@ -106,7 +107,7 @@ bool Instance::parameterValue(clap::Id id, double& value) const {
     const float cell = effect->getParameter(parameter->index);
     value = parameter->kind == ListedParameter::Bypass
                 ? bypassValueForEnable(*effect, cell)
-                : static_cast<double>(effect->parameterSpec(parameter->index).toPlain(cell));
+                : tidyPlain(effect->parameterSpec(parameter->index), cell);
     return true;
 }
 
@@ -127,21 +128,12 @@ bool Instance::valueToText(clap::Id id, double value, char* out, uint32_t capaci
 bool Instance::textToValue(clap::Id id, const char* text, double& value) {
     const ListedParameter* parameter = findParameter(id);
     if (parameter == nullptr) return false;
-    if (parameter->kind == ListedParameter::Bypass) {
-        if (std::strcmp(text, "On") == 0 || std::strcmp(text, "1") == 0) {
-            value = 1.0;
-        } else if (std::strcmp(text, "Off") == 0 || std::strcmp(text, "0") == 0) {
-            value = 0.0;
-        } else {
-            return false;
-        }
-        return true;
-    }
+    if (parameter->kind == ListedParameter::Bypass) return parseBypassText(text, value);
     // A readout's value is the effect's own: nothing a host types can set it.
     if (effect->isReadout(parameter->index)) return false;
     float normalised = 0.0f;
     if (!parseShownText(*effect, parameter->index, text, normalised)) return false;
-    value = effect->parameterSpec(parameter->index).toPlain(normalised);
+    value = tidyPlain(effect->parameterSpec(parameter->index), normalised);
     return true;
 }
 
@@ -174,22 +166,24 @@ void Instance::collectChanges(const clap::InputEvents* in, uint32_t numFrames,
     }
 }
 
+// Only the readouts go out as value events. What else the effect reports from a block is a
+// control's own value after a reset, which the host already holds: sent without a gesture it
+// would read as the plug-in moving the control. The one thing that does move the controls, a
+// preset, is loaded on the main thread, which asks the host to rescan the values instead.
 void Instance::sendReports(const clap::OutputEvents* out) const {
     if (out == nullptr || out->try_push == nullptr) return;
     for (int32_t i = 0; i < reports.size(); ++i) {
         const ParameterReportEntry& report = reports[i];
-        const clap::Id id = idOfIndex(report.index);
+        if (!effect->isReadout(report.index)) continue;
         clap::EventParamValue event{};
         event.header = {sizeof event, static_cast<uint32_t>(report.frame), clap::kCoreEventSpaceId,
                         clap::kEventParamValue, 0};
-        event.param_id = id;
+        event.param_id = idOfIndex(report.index);
         event.note_id = -1;
         event.port_index = -1;
         event.channel = -1;
         event.key = -1;
-        event.value = id == kBypassId
-                          ? bypassValueForEnable(*effect, report.normalised)
-                          : static_cast<double>(effect->parameterSpec(report.index).toPlain(report.normalised));
+        event.value = static_cast<double>(effect->parameterSpec(report.index).toPlain(report.normalised));
         out->try_push(out, &event.header);
     }
 }

@@ -2,6 +2,7 @@
 // state and the process call.
 #include "host/vst3/component.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -133,6 +134,7 @@ vst3::tresult Component::setActive(vst3::TBool state) {
 vst3::tresult Component::componentSetState(vst3::IBStream* state) {
     if (state == nullptr) return vst3::kInvalidArgument;
     if (!loadState(*effect, readStream, state)) return vst3::kResultFalse;
+    valuesSettled = true;
     if (componentHandler != nullptr) componentHandler->restartComponent(vst3::kParamValuesChanged);
     return vst3::kResultOk;
 }
@@ -207,9 +209,7 @@ void Component::collectChanges(vst3::IParameterChanges* input, int32_t numFrames
         const ListedParameter* parameter = findParameter(queue->getParameterId());
         if (parameter == nullptr) continue;
         const int32_t points = queue->getPointCount();
-        // When the list cannot hold every point, a queue keeps its last, where it ends up.
-        const int32_t first = points <= changes.room() ? 0 : points - 1;
-        for (int32_t p = first; p < points; ++p) {
+        for (int32_t p = 0; p < points; ++p) {
             int32_t offset = 0;
             vst3::ParamValue value = 0.0;
             if (queue->getPoint(p, offset, value) != vst3::kResultOk) continue;
@@ -217,14 +217,16 @@ void Component::collectChanges(vst3::IParameterChanges* input, int32_t numFrames
             if (offset > numFrames) offset = numFrames;
             switch (parameter->kind) {
                 case ListedParameter::Effect:
-                    changes.add(offset, parameter->index, static_cast<float>(value));
+                    changes.keep(offset, parameter->index, static_cast<float>(value));
                     break;
                 case ListedParameter::Bypass:
-                    changes.add(offset, effect->enableParameter(), enableValueForBypass(value));
+                    changes.keep(offset, effect->enableParameter(), enableValueForBypass(value));
                     break;
                 case ListedParameter::Program:
-                    changes.add(offset, kProgramChange,
-                                static_cast<float>(presetFromNormalised(value)));
+                    // A NaN is ignored, as on every parameter, not read as the first preset.
+                    if (std::isnan(value)) break;
+                    changes.keep(offset, kProgramChange,
+                                 static_cast<float>(presetFromNormalised(value)));
                     break;
             }
         }

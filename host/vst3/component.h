@@ -165,6 +165,9 @@ private:
     int32_t listedCount = 0;
 
     ChannelLayout layout = ChannelLayout::Stereo;
+    // The values came from a preset or a restored state (not the table's defaults), so the
+    // current program's value is no new choice. Control thread.
+    bool valuesSettled = false;
     TimedChanges changes;
     ParameterReports reports;
 };

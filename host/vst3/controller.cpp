@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "host/bypass_switch.h"
+#include "host/plain_value.h"
+#include "host/text_entry.h"
 #include "host/vst3/component.h"
 #include "host/vst3/plugin_identity.h"
 #include "host/vst3/utf16_text.h"
@@ -27,7 +29,11 @@ int32_t stepCountOf(const zar::ParameterSpec& spec) {
     return 0;
 }
 
-double limitUnit(double x) { return x > 1.0 ? 1.0 : (x < 0.0 ? 0.0 : x); }
+// Into 0 .. 1; a NaN becomes 0, as a host reads back whatever it is given.
+double limitUnit(double x) {
+    if (std::isnan(x)) return 0.0;
+    return x > 1.0 ? 1.0 : (x < 0.0 ? 0.0 : x);
+}
 
 }  // namespace
 
@@ -152,23 +158,15 @@ vst3::tresult Component::getParamValueByString(vst3::ParamID id, vst3::TChar* st
     switch (parameter->kind) {
         case ListedParameter::Effect: {
             float normalised = 0.0f;
-            if (!effect->parseParameterText(parameter->index, text, normalised))
-                return vst3::kResultFalse;
+            if (!parseShownText(*effect, parameter->index, text, normalised)) return vst3::kResultFalse;
             valueNormalized = normalised;
             return vst3::kResultOk;
         }
         case ListedParameter::Bypass:
-            if (std::strcmp(text, "On") == 0 || std::strcmp(text, "1") == 0) {
-                valueNormalized = 1.0;
-            } else if (std::strcmp(text, "Off") == 0 || std::strcmp(text, "0") == 0) {
-                valueNormalized = 0.0;
-            } else {
-                return vst3::kResultFalse;
-            }
-            return vst3::kResultOk;
+            return parseBypassText(text, valueNormalized) ? vst3::kResultOk : vst3::kResultFalse;
         case ListedParameter::Program:
             for (int32_t p = 0; p < effect->numPresets(); ++p)
-                if (std::strcmp(text, effect->preset(p).name) == 0) {
+                if (text_entry_detail::sameWords(text_entry_detail::trimmed(text), effect->preset(p).name)) {
                     valueNormalized = normalisedOfPreset(p);
                     return vst3::kResultOk;
                 }
@@ -182,7 +180,7 @@ vst3::ParamValue Component::normalizedParamToPlain(vst3::ParamID id, vst3::Param
     if (parameter == nullptr) return value;
     switch (parameter->kind) {
         case ListedParameter::Effect:
-            return effect->parameterSpec(parameter->index).toPlain(static_cast<float>(value));
+            return tidyPlain(effect->parameterSpec(parameter->index), static_cast<float>(value));
         case ListedParameter::Bypass: return isBypassed(value) ? 1.0 : 0.0;
         case ListedParameter::Program: return presetFromNormalised(value);
     }
@@ -191,20 +189,17 @@ vst3::ParamValue Component::normalizedParamToPlain(vst3::ParamID id, vst3::Param
 
 vst3::ParamValue Component::plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plain) {
     const ListedParameter* parameter = findParameter(id);
-    if (parameter == nullptr) return plain;
+    if (parameter == nullptr) return limitUnit(plain);
     switch (parameter->kind) {
-        case ListedParameter::Effect: {
-            const float normalised =
-                effect->parameterSpec(parameter->index).toNormalised(static_cast<float>(plain));
-            return std::isnan(normalised) ? 0.0 : limitUnit(normalised);
-        }
+        case ListedParameter::Effect:
+            return limitUnit(effect->parameterSpec(parameter->index).toNormalised(static_cast<float>(plain)));
         case ListedParameter::Bypass: return plain >= 0.5 ? 1.0 : 0.0;
         case ListedParameter::Program: {
             const double steps = effect->numPresets() - 1;
             return steps > 0.0 ? limitUnit(std::round(plain) / steps) : 0.0;
         }
     }
-    return plain;
+    return limitUnit(plain);
 }
 
 vst3::ParamValue Component::getParamNormalized(vst3::ParamID id) {
@@ -220,8 +215,14 @@ vst3::ParamValue Component::getParamNormalized(vst3::ParamID id) {
     return 0.0;
 }
 
-// A program is only ever selected through process, where hosts deliver it: a host restoring its
-// view after a state must not overwrite that state with a preset.
+// A preset chosen here applies at once, as effSetProgram does, whether or not audio runs: the
+// controller's values and the state the host saves are the preset's. Once the values stand for
+// the current program or a restored state, the current program's own value is the host restoring
+// its view, which must not undo that state.
+//
+// The host hears of the new values from the first block, which reports every control after the
+// preset's reset. It is not asked to restart its values from here: a host may hold its processing
+// lock around the program change (Ardour 7 does), and the restart would wait for that lock.
 vst3::tresult Component::setParamNormalized(vst3::ParamID id, vst3::ParamValue value) {
     const ListedParameter* parameter = findParameter(id);
     if (parameter == nullptr) return vst3::kInvalidArgument;
@@ -233,7 +234,14 @@ vst3::tresult Component::setParamNormalized(vst3::ParamID id, vst3::ParamValue v
         case ListedParameter::Bypass:
             effect->setParameter(effect->enableParameter(), enableValueForBypass(value));
             break;
-        case ListedParameter::Program: break;
+        case ListedParameter::Program: {
+            if (std::isnan(value)) break;
+            const int32_t preset = presetFromNormalised(value);
+            if (valuesSettled && preset == effect->currentProgram.load(std::memory_order_relaxed)) break;
+            effect->setProgram(preset);
+            valuesSettled = true;
+            break;
+        }
     }
     return vst3::kResultOk;
 }

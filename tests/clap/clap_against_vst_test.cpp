@@ -2,10 +2,12 @@
 // (test_host.h): the same input, settings and blocks give the same output and the same meter
 // reports, bit for bit, stereo and mono, with parameter events at the start of a block and inside
 // it (the VST 2.4 run then split at the same frames), bypass, presets chosen between blocks, and
-// flushed changes. Nothing inside process touches the heap.
+// flushed changes. Of the reports only the readouts' go out as events: the controls' values the
+// effect reports after a reset are the host's own. Nothing inside process touches the heap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -73,7 +75,7 @@ Rendering renderVst2(Layout layout, double rate, const std::vector<Block>& block
     std::map<std::tuple<size_t, uint32_t, clap::Id>, double> reports;
     const auto apply = [&](const Change& c) {
         if (c.id == id::kBypassId) {
-            host.setParameter(enable, c.value >= 0.5 ? 0.0f : 1.0f);
+            host.setParameter(enable, std::isnan(c.value) ? NAN : (c.value >= 0.5 ? 0.0f : 1.0f));
         } else {
             const auto index = static_cast<int32_t>(c.id);
             host.setParameter(index, tables().parameterSpec(index).toNormalised(static_cast<float>(c.value)));
@@ -84,6 +86,7 @@ Rendering renderVst2(Layout layout, double rate, const std::vector<Block>& block
         for (const Change& c : blocks[b].flushed) apply(c);
     };
     const auto automated = [&](size_t b, uint32_t frame, const testhost::HostCall& call) {
+        if (!tables().isReadout(call.index)) return;
         const zar::ParameterSpec& spec = tables().parameterSpec(call.index);
         const bool isEnable = call.index == enable;
         const double value = isEnable ? (zar::discreteIndex(spec, call.opt) == 0 ? 1.0 : 0.0)
@@ -159,6 +162,13 @@ std::vector<Block> blocksOf(std::vector<int32_t> sizes, size_t frames, std::map<
 std::vector<Scenario> scenarios() {
     const clap::Id drive = idOf("drive"), output = idOf("output"), engine = idOf("engine"),
                    flair = idOf("flair"), deess = idOf("deess");
+    // 4096 changes of Drive (all one value at one frame, so that any of them may stand for the
+    // others and the pieces stay those of the VST 2.4 run, whose meters they set), then a last
+    // Drive and Output's only change.
+    Block fullBlock{};
+    fullBlock.changes.assign(4096, Change{0, drive, 21.0});
+    fullBlock.changes.push_back({4200, drive, 6.0});
+    fullBlock.changes.push_back({5000, output, -6.5});
     return {
         {"defaults, 512-frame blocks", 48000.0, blocksOf({512}, 24000)},
         {"block sizes 1 to 8192", 44100.0, blocksOf({1, 31, 64, 512, 17, 8192, 3, 1000, 4096}, 40000)},
@@ -183,6 +193,10 @@ std::vector<Scenario> scenarios() {
         {"flushed changes between blocks", 44100.0,
          blocksOf({300}, 12000, {{2, {0, {}, -1, {{0, drive, 24.0}, {0, id::kBypassId, 1.0}}}},
                                  {20, {0, {}, -1, {{0, id::kBypassId, 0.0}, {0, engine, 0.0}}}}})},
+        {"not-a-number on bypass ignored", 48000.0,
+         blocksOf({256}, 20000, {{10, {0, {{5, id::kBypassId, 1.0}}}}, {40, {0, {{9, id::kBypassId, NAN}}}},
+                                 {60, {0, {{0, id::kBypassId, 0.0}}}}, {70, {0, {{3, id::kBypassId, NAN}}}}})},
+        {"more changes in a block than the list holds", 48000.0, blocksOf({8192}, 24576, {{1, fullBlock}})},
         {"fractional sample rate", 22050.7, blocksOf({64}, 8000, {{0, {0, {{0, flair, 1.0}}}}})},
         {"unusable sample rate", 0.0, blocksOf({64}, 8000)},
     };

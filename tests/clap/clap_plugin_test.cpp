@@ -6,6 +6,7 @@
 #include <bit>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "effect/velvetron.h"
 #include "host/clap/plugin_identity.h"
 #include "test_host.h"
+#include "tests/common/text_entry_rows.h"
 #include "tests/common/vst2_reference.h"
 
 namespace {
@@ -119,6 +121,8 @@ TEST(ClapParameters, ListFlagsRangesAndTexts) {
         EXPECT_EQ(info.min_value, spec.minValue);
         EXPECT_EQ(info.max_value, spec.maxValue);
         EXPECT_EQ(info.default_value, spec.defaultValue);
+        // The value at the default as the table gives it (0 dB, not the float cell's 3.58e-07).
+        EXPECT_EQ(plug.value(info.id), spec.defaultValue);
         if (tables().isReadout(index)) {
             EXPECT_EQ(info.flags, clap::kParamIsReadonly);
         } else {
@@ -168,6 +172,27 @@ TEST(ClapParameters, ListFlagsRangesAndTexts) {
     EXPECT_FALSE(plug.params->get_info(plug.plugin, 8, &info));
 }
 
+// One text entry in every format: the words and numbers the renderer's listing shows, in any case.
+TEST(ClapParameters, TextEntryTakesTheListedWordsAndNumbersInAnyCase) {
+    Instance plug(id::kStereoId);
+    ASSERT_NE(plug.params, nullptr);
+    for (const text_entry_rows::Row& row : text_entry_rows::kRows) {
+        SCOPED_TRACE(std::string(row.parameter) + " \"" + row.text + "\"");
+        clap::Id pid = id::kBypassId;
+        if (std::strcmp(row.parameter, "bypass") != 0)
+            for (int32_t i = 0; i < tables().numParameters(); ++i)
+                if (std::strcmp(tables().parameterSpec(i).id, row.parameter) == 0) pid = static_cast<clap::Id>(i);
+        double value = -100.0;
+        const bool accepted = plug.params->text_to_value(plug.plugin, pid, row.text, &value);
+        if (std::isnan(row.plain)) {
+            EXPECT_FALSE(accepted);
+            continue;
+        }
+        ASSERT_TRUE(accepted);
+        EXPECT_EQ(value, row.plain);
+    }
+}
+
 // The state is the VST 2.4 chunk: the same settings give the same bytes, and a state saved by
 // either format restores in the other.
 TEST(ClapState, SameBytesAsTheVst2ChunkBothWays) {
@@ -185,7 +210,9 @@ TEST(ClapState, SameBytesAsTheVst2ChunkBothWays) {
     ASSERT_TRUE(plug.load(chunk, 5));
     EXPECT_EQ(plug.save(), chunk);
     EXPECT_EQ(plug.value(id::kBypassId), 1.0);
-    EXPECT_EQ(plug.value(3), tables().parameterSpec(3).toPlain(0.62f));
+    // The plain value with the fewest decimals that stands for the same cell.
+    EXPECT_EQ(plug.value(3), 6.2);
+    EXPECT_EQ(tables().parameterSpec(3).toNormalised(static_cast<float>(plug.value(3))), 0.62f);
 
     // CLAP to VST 2.4.
     Instance other(id::kMonoId);

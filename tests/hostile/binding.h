@@ -28,6 +28,8 @@ public:
     virtual void process(float* const inputs[2], float* const outputs[2], uint32_t frames) = 0;
     // The latency the host reads, in frames.
     virtual float latency() = 0;
+    // The tail the host reads, in frames; 0 where the format asks for none.
+    virtual uint32_t tail() { return 0; }
     // What a host's control thread does besides audio through the format's other entry points
     // (texts, programs, saved state); nothing where the format has none.
     virtual void controlChores() = 0;

@@ -39,6 +39,7 @@ public:
         host.process(in, out, channels, frames);
     }
     float latency() override { return static_cast<float>(host.latency->get(host.plugin)); }
+    uint32_t tail() override { return host.tail != nullptr ? host.tail->get(host.plugin) : 0; }
     void controlChores() override {
         const clap::PluginParams* params = host.params;
         for (uint32_t i = 0; params != nullptr && i < params->count(host.plugin); ++i) {

@@ -69,15 +69,18 @@ void sleepOnOpenPorts(Instance& instance) {
     for (int i = 0; i < 4; ++i) instance.process(none, none, 1u << 16);
 }
 
+// Whatever the rate, the tail a host reads is finite (the top of 32 bits means a tail without end)
+// and no longer than the latency and a quarter of a second at the highest rate the effect runs at.
 void oddSampleRates(Binding& binding) {
     const double rates[] = {0.0, -48000.0, std::nan(""), INFINITY, -INFINITY, 4.9e-324, 1.0, 999.99, 4100.0,
-                            22050.7, 44100.0, 384000.0, 1e6, 1.1e6, 1e300};
+                            22050.7, 44100.0, 384000.0, 1e6, 1.1e6, 1.7179868e10, 1e300};
     for (const double rate : rates) {
         SCOPED_TRACE(rate);
         std::unique_ptr<Instance> instance = binding.open(rate, 512);
         ASSERT_NE(instance, nullptr);
         instance->start();
         for (uint32_t b = 0; b < 3; ++b) processNoise(binding, *instance, 512, b);
+        EXPECT_LE(instance->tail(), static_cast<uint32_t>(kLatency) + 250000u);
     }
 }
 

@@ -39,6 +39,7 @@ public:
         host.process(in, out, static_cast<int32_t>(channels), static_cast<int32_t>(frames));
     }
     float latency() override { return static_cast<float>(host.processor->getLatencySamples()); }
+    uint32_t tail() override { return host.processor->getTailSamples(); }
     void controlChores() override {
         vst3::IEditController* controller = host.controller;
         for (int32_t i = 0; controller != nullptr && i < controller->getParameterCount(); ++i) {

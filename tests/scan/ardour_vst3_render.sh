@@ -6,8 +6,10 @@
 # session is saved and closed, then loaded again and exported (32-bit float WAV of the master
 # bus). The VST 3 render must equal the VST 2.4 render sample for sample, bit for bit; VST 2.4
 # renders with another Drive or without the preset must differ from it, so what is compared is
-# the settings and preset as they came back from the saved session. Exits 77 (skipped) only when
-# Ardour is not installed.
+# the settings and preset as they came back from the saved session. A preset chosen while no audio
+# runs (the plug-in added inactive, the session saved at once, the plug-in switched on only after
+# loading) must be in the saved session as well: that VST 3 render equals the VST 2.4 one made
+# the same way. Exits 77 (skipped) only when Ardour is not installed.
 set -euo pipefail
 bundle=${1:?usage: ardour_vst3_render.sh PATH/Velvetron.vst3 PATH/Velvetron.so}
 library=${2:?usage: ardour_vst3_render.sh PATH/Velvetron.vst3 PATH/Velvetron.so}
@@ -123,17 +125,20 @@ cat >"$work/config/$config_name/export/Velvetron Float.preset" <<'XML'
 XML
 
 # The sessions, each built, saved and closed, then loaded again and exported (two seconds of the
-# master bus). A session: name, plug-in type, preset ("-" for the defaults), then name=value
-# settings from 0 to 1 over each parameter's range, values that both formats carry exactly.
+# master bus). A session: name, plug-in type, preset ("-" for the defaults), "running" or
+# "at_once" (saved before any audio ran through the plug-in), then name=value settings from 0 to 1
+# over each parameter's range, values that both formats carry exactly.
 sessions=(
-  "vst3 VST3 Hot_Tube Drive=0.75 Flair=1 De-Ess=0.25 Engine=0"
-  "vst LXVST Hot_Tube Drive=0.75 Flair=1 De-Ess=0.25 Engine=0"
-  "vst_other_drive LXVST Hot_Tube Drive=0.5 Flair=1 De-Ess=0.25 Engine=0"
-  "vst_no_preset LXVST - Drive=0.75 Flair=1 De-Ess=0.25 Engine=0"
+  "vst3 VST3 Hot_Tube running Drive=0.75 Flair=1 De-Ess=0.25 Engine=0"
+  "vst LXVST Hot_Tube running Drive=0.75 Flair=1 De-Ess=0.25 Engine=0"
+  "vst_other_drive LXVST Hot_Tube running Drive=0.5 Flair=1 De-Ess=0.25 Engine=0"
+  "vst_no_preset LXVST - running Drive=0.75 Flair=1 De-Ess=0.25 Engine=0"
+  "vst3_preset_at_once VST3 Hot_Tube at_once"
+  "vst_preset_at_once LXVST Hot_Tube at_once"
 )
 # One run of ardour-lua per session and step: a second session in the same run does not close.
 cat >"$work/session.lua" <<'LUA'
-function build(folder, name, type, preset, settings)
+function build(folder, name, type, preset, at_once, settings)
   assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy audio backend")
   assert(create_session(folder, name, 48000), "cannot create a session")
   local tracks = Session:new_audio_track(2, 2, nil, 1, "render",
@@ -145,9 +150,9 @@ function build(folder, name, type, preset, settings)
   assert(track:add_processor_by_index(signal, 0, nil, true) == 0, "cannot add the test signal")
   local processor = ARDOUR.LuaAPI.new_plugin(Session, "Velvetron", type, preset)
   assert(not processor:isnil(), "cannot instantiate the plug-in")
-  assert(track:add_processor_by_index(processor, 1, nil, true) == 0, "cannot add the plug-in")
-  -- A VST 3 preset is a program change that takes effect in the next process call.
-  ARDOUR.LuaAPI.wait_for_process_callback(4, 2000)
+  -- Added inactive, the plug-in processes nothing until the session is loaded again.
+  assert(track:add_processor_by_index(processor, 1, nil, not at_once) == 0, "cannot add the plug-in")
+  if not at_once then ARDOUR.LuaAPI.wait_for_process_callback(4, 2000) end
   local insert = processor:to_insert()
   local plugin = insert:plugin(0)
   assert(preset == "" or plugin:last_preset().label == preset, "the preset was not loaded")
@@ -163,15 +168,22 @@ function build(folder, name, type, preset, settings)
       settings[plugin:parameter_label(i)] = nil
     end
   end
-  ARDOUR.LuaAPI.wait_for_process_callback(4, 2000)
+  if not at_once then ARDOUR.LuaAPI.wait_for_process_callback(4, 2000) end
   assert(next(settings) == nil, "no parameter for the setting " .. tostring(next(settings)))
   assert(Session:save_state("", false, false, false, false, false) == 0, "cannot save the session")
   close_session()
 end
 
-function export(folder, name)
+function export(folder, name, at_once)
   assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy audio backend")
   assert(load_session(folder, name), "cannot load the session")
+  if at_once then
+    -- The second plug-in on the track, after the test signal.
+    local processor = Session:route_by_name("render"):nth_plugin(1)
+    assert(not processor:isnil(), "the plug-in is not in the loaded session")
+    processor:activate()
+    ARDOUR.LuaAPI.wait_for_process_callback(4, 2000)
+  end
   local export = Session:simple_export()
   assert(export:set_preset("8d3f2b6e-71a4-4f0b-b1c9-2a6e5d4c3b21"), "no float export preset")
   export:set_folder(folder .. "/../out")
@@ -207,14 +219,15 @@ ardour() {  # step, session name, Lua call
 }
 for session in "${sessions[@]}"; do
   set -- $session
-  name=$1 type=$2 preset=${3//_/ }
+  name=$1 type=$2 preset=${3//_/ } at_once=false
   [ "$preset" = - ] && preset=""
-  shift 3
+  [ "$4" = at_once ] && at_once=true
+  shift 4
   settings=""
   for setting in "$@"; do settings+="[\"${setting%%=*}\"] = ${setting#*=}, "; done
   ardour build "$name" \
-    "build(\"$work/$name\", \"$name\", ARDOUR.PluginType.$type, \"$preset\", { $settings })"
-  ardour export "$name" "export(\"$work/$name\", \"$name\")"
+    "build(\"$work/$name\", \"$name\", ARDOUR.PluginType.$type, \"$preset\", $at_once, { $settings })"
+  ardour export "$name" "export(\"$work/$name\", \"$name\", $at_once)"
 done
 
 # The samples of an exported file (its "data" chunk, written to NAME.raw; the file's other chunks
@@ -248,6 +261,10 @@ for name in "${sessions[@]%% *}"; do
 done
 if ! cmp "$work/out/vst3.raw" "$work/out/vst.raw"; then
   echo "FAIL: the VST 3 render differs from the VST 2.4 render"
+  failures=$((failures + 1))
+fi
+if ! cmp "$work/out/vst3_preset_at_once.raw" "$work/out/vst_preset_at_once.raw"; then
+  echo "FAIL: a VST 3 preset chosen before any audio ran was not in the saved session"
   failures=$((failures + 1))
 fi
 for other in vst_other_drive vst_no_preset; do

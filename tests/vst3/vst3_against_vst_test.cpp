@@ -82,7 +82,7 @@ Rendering renderVst2(Layout layout, double rate, const std::vector<Block>& block
     // A change as a VST 2.4 host makes it; one timed at or past a block's end comes after it.
     const auto apply = [&](const Change& c) {
         if (c.id == id::kBypassId)
-            host.setParameter(enable, c.value >= 0.5 ? 0.0f : 1.0f);
+            host.setParameter(enable, std::isnan(c.value) ? NAN : (c.value >= 0.5 ? 0.0f : 1.0f));
         else if (c.id == id::kProgramId)
             host.dispatch(vst::effSetProgram, 0, presetOf(c.value));
         else
@@ -151,6 +151,12 @@ std::vector<Block> blocksOf(std::vector<int32_t> sizes, size_t frames,
 std::vector<Scenario> scenarios() {
     const vst3::ParamID drive = idOf("drive"), output = idOf("output"), engine = idOf("engine"),
                         flair = idOf("flair"), deess = idOf("deess");
+    // 4096 changes of Drive (all one value at one frame, so that any of them may stand for the
+    // others and the pieces stay those of the VST 2.4 run, whose meters they set), then a last
+    // Drive and Output's only change.
+    std::vector<Change> fullBlock(4096, Change{0, drive, normalised("drive", 21.0f)});
+    fullBlock.push_back({4200, drive, normalised("drive", 6.0f)});
+    fullBlock.push_back({5000, output, normalised("output", -6.5f)});
     return {
         {"defaults, 512-frame blocks", 48000.0, blocksOf({512}, 24000)},
         {"block sizes 1 to 8192", 44100.0, blocksOf({1, 31, 64, 512, 17, 8192, 3, 1000, 4096}, 40000)},
@@ -172,6 +178,10 @@ std::vector<Scenario> scenarios() {
         {"presets", 48000.0,
          blocksOf({256}, 30000, {{0, {{0, id::kProgramId, 0.2}}}, {40, {{100, id::kProgramId, 1.0}}},
                                  {80, {{0, id::kProgramId, 0.0}, {0, drive, 1.0}}}})},
+        {"not-a-number on bypass ignored", 48000.0,
+         blocksOf({256}, 20000, {{10, {{5, id::kBypassId, 1.0}}}, {40, {{9, id::kBypassId, NAN}}},
+                                 {60, {{0, id::kBypassId, 0.0}}}, {70, {{3, id::kBypassId, NAN}}}})},
+        {"more changes in a block than the list holds", 48000.0, blocksOf({8192}, 24576, {{1, fullBlock}})},
         {"fractional sample rate", 22050.7, blocksOf({64}, 8000, {{0, {{0, flair, 1.0}}}})},
         {"unusable sample rate", 0.0, blocksOf({64}, 8000)},
     };

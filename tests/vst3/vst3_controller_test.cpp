@@ -3,6 +3,7 @@
 // values), the preset list, and states exchanged with the VST 2.4 library both ways.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "effect/velvetron.h"
 #include "host/vst3/plugin_identity.h"
 #include "test_host.h"
+#include "tests/common/text_entry_rows.h"
 #include "tests/common/vst2_reference.h"
 #include "vst3_test_host.h"
 
@@ -120,6 +122,8 @@ TEST(Vst3Controller, ParametersAndTextsAreTheVst2Ones) {
         EXPECT_EQ(narrow(info.units), spec.unit);
         EXPECT_EQ(info.defaultNormalizedValue, spec.toNormalised(spec.defaultValue));
         EXPECT_EQ(plug.controller->getParamNormalized(info.id), info.defaultNormalizedValue);
+        // The default in plain units as the table gives it (0 dB, not the float cell's 3.58e-07).
+        EXPECT_EQ(plug.controller->normalizedParamToPlain(info.id, info.defaultNormalizedValue), spec.defaultValue);
         const bool readout = spec.role == zar::ParameterRole::Readout;
         EXPECT_EQ(info.flags, readout ? vst3::ParameterInfo::kIsReadOnly
                                       : vst3::ParameterInfo::kCanAutomate |
@@ -141,15 +145,118 @@ TEST(Vst3Controller, ParametersAndTextsAreTheVst2Ones) {
             std::snprintf(entry, sizeof entry, "%s", text.substr(0, text.find(' ')).c_str());
             vst2.setParameter(index, 0.123f);
             const bool vst2Accepted = vst2.dispatch(vst::effString2Parameter, index, 0, entry) == 1;
-            EXPECT_EQ(accepted, vst2Accepted) << text;
-            if (accepted) {
+            // What the VST 2.4 entry takes, VST 3 takes alike; and whole display texts read back
+            // ("Off" too, which the VST 2.4 entry, a number's, refuses).
+            if (vst2Accepted) {
+                EXPECT_TRUE(accepted) << text;
                 EXPECT_EQ(static_cast<float>(parsed), vst2.getParameter(index)) << text;
             }
+            const std::u16string whole = vst3test::widen(text);
+            ASSERT_EQ(plug.controller->getParamValueByString(info.id, const_cast<char16_t*>(whole.c_str()), parsed),
+                      vst3::kResultOk)
+                << text;
+            EXPECT_EQ(vst3Display(plug, info.id, parsed), text);
         }
     }
     vst3::String128 text{};
     EXPECT_EQ(plug.controller->getParamStringByValue(static_cast<vst3::ParamID>(enable), 1.0, text),
               vst3::kInvalidArgument);
+}
+
+// One text entry in every format: the words and numbers the renderer's listing shows, in any case.
+TEST(Vst3Controller, TextEntryTakesTheListedWordsAndNumbersInAnyCase) {
+    Instance plug(id::kClassId);
+    ASSERT_NE(plug.controller, nullptr);
+    for (const text_entry_rows::Row& row : text_entry_rows::kRows) {
+        SCOPED_TRACE(std::string(row.parameter) + " \"" + row.text + "\"");
+        const bool bypass = std::strcmp(row.parameter, "bypass") == 0;
+        vst3::ParamID pid = id::kBypassId;
+        for (int32_t i = 0; !bypass && i < tables().numParameters(); ++i)
+            if (std::strcmp(tables().parameterSpec(i).id, row.parameter) == 0) pid = static_cast<vst3::ParamID>(i);
+        const std::u16string wide = vst3test::widen(row.text);
+        vst3::ParamValue normalized = -1.0;
+        const vst3::tresult result =
+            plug.controller->getParamValueByString(pid, const_cast<char16_t*>(wide.c_str()), normalized);
+        if (std::isnan(row.plain)) {
+            EXPECT_EQ(result, vst3::kResultFalse);
+            continue;
+        }
+        ASSERT_EQ(result, vst3::kResultOk);
+        EXPECT_EQ(plug.controller->normalizedParamToPlain(pid, normalized), row.plain);
+    }
+}
+
+// Conversions a host may ask with any number, for any ID, give a value from 0 to 1, never NaN.
+TEST(Vst3Controller, PlainToNormalisedIsNeverNaN) {
+    Instance plug(id::kClassId);
+    ASSERT_NE(plug.controller, nullptr);
+    std::vector<vst3::ParamID> ids = {id::kBypassId, id::kProgramId, 999, 12345};
+    for (int32_t i = 0; i < tables().numParameters(); ++i) ids.push_back(static_cast<vst3::ParamID>(i));
+    for (const vst3::ParamID pid : ids)
+        for (const double plain : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, 0.5}) {
+            const double normalized = plug.controller->plainParamToNormalized(pid, plain);
+            EXPECT_TRUE(normalized >= 0.0 && normalized <= 1.0) << pid << " " << plain << ": " << normalized;
+        }
+}
+
+// A preset chosen through the program-change parameter while no audio runs applies at once: the
+// controller's values and the saved state are the VST 2.4 program's, and the first block reports
+// every control's new value to the host. The controller asks for no restart meanwhile (a host may
+// hold its processing lock around the program change, and the restart would wait for it). The
+// current program's own value sent back (a host restoring its view) undoes nothing, after a preset
+// as after a restored state.
+TEST(Vst3Controller, PresetChosenWithoutAudioAppliesAtOnce) {
+    const int32_t count = tables().numPresets();
+    const int32_t enable = tables().enableParameter();
+    std::vector<uint8_t> tweaked;
+    for (int32_t p = 0; p < count; ++p) {
+        SCOPED_TRACE(tables().preset(p).name);
+        vst3test::ComponentHandler handler;
+        Instance plug(id::kClassId);
+        ASSERT_NE(plug.controller, nullptr);
+        plug.controller->setComponentHandler(&handler);
+        // The value as a host steps the list, in single precision.
+        const double value = static_cast<float>(p) / static_cast<float>(count - 1);
+        ASSERT_EQ(plug.controller->setParamNormalized(id::kProgramId, value), vst3::kResultOk);
+        EXPECT_TRUE(handler.restarts.empty());
+        testhost::TestHost vst2;
+        ASSERT_NE(vst2.open(), nullptr);
+        vst2.dispatch(vst::effSetProgram, 0, p);
+        void* chunk = nullptr;
+        const auto size = vst2.dispatch(vst::effGetChunk, 0, 0, &chunk);
+        ASSERT_GT(size, 0);
+        EXPECT_EQ(plug.state(), std::vector<uint8_t>(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size));
+        for (int32_t i = 0; i < tables().numParameters(); ++i)
+            if (i != enable) {
+                EXPECT_EQ(plug.controller->getParamNormalized(static_cast<vst3::ParamID>(i)), vst2.getParameter(i)) << i;
+            }
+
+        plug.start(48000.0, 64);
+        std::vector<float> silence(64, 0.0f);
+        float* channels[2] = {silence.data(), silence.data()};
+        ASSERT_EQ(plug.process(channels, channels, 2, 64), vst3::kResultOk);
+        int32_t told = 0;
+        for (int32_t q = 0; q < plug.outputChanges.getParameterCount(); ++q) {
+            const vst3test::ValueQueue& queue = plug.outputChanges.queue(q);
+            const auto index = static_cast<int32_t>(queue.id);
+            if (queue.id == id::kBypassId || tables().isReadout(index) || queue.points.empty()) continue;
+            EXPECT_EQ(static_cast<float>(queue.points.back().value), vst2.getParameter(index)) << index;
+            ++told;
+        }
+        EXPECT_EQ(told, tables().numParameters() - 3);  // all but Power and the two readouts
+
+        plug.controller->setParamNormalized(1, 0.25);
+        tweaked = plug.state();
+        plug.controller->setParamNormalized(id::kProgramId, plug.controller->getParamNormalized(id::kProgramId));
+        EXPECT_EQ(plug.state(), tweaked);
+        plug.controller->setParamNormalized(id::kProgramId, std::nan(""));
+        EXPECT_EQ(plug.state(), tweaked);
+        plug.controller->setComponentHandler(nullptr);
+    }
+    Instance restored(id::kClassId);
+    ASSERT_EQ(restored.restore(tweaked), vst3::kResultOk);
+    restored.controller->setParamNormalized(id::kProgramId, restored.controller->getParamNormalized(id::kProgramId));
+    EXPECT_EQ(restored.state(), tweaked);
 }
 
 TEST(Vst3Controller, PresetListHoldsTheFactoryPresets) {

@@ -178,6 +178,26 @@ private:
 };
 
 // One plug-in instance with its interfaces, released in order at the end.
+// A host's component handler that keeps what the plug-in asks of it.
+class ComponentHandler final : public vst3::IComponentHandler {
+public:
+    vst3::tresult queryInterface(const char* iid, void** obj) override {
+        const bool known = vst3::sameUid(iid, vst3::kFUnknownIid) || vst3::sameUid(iid, vst3::kIComponentHandlerIid);
+        *obj = known ? this : nullptr;
+        return known ? vst3::kResultOk : vst3::kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
+    vst3::tresult performEdit(vst3::ParamID, vst3::ParamValue) override { return vst3::kResultOk; }
+    vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
+    vst3::tresult restartComponent(int32_t flags) override {
+        restarts.push_back(flags);
+        return vst3::kResultOk;
+    }
+    std::vector<int32_t> restarts;
+};
+
 class Instance {
 public:
     vst3::IComponent* component = nullptr;
