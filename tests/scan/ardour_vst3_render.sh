@@ -9,7 +9,8 @@
 # the settings and preset as they came back from the saved session. A preset chosen while no audio
 # runs (the plug-in added inactive, the session saved at once, the plug-in switched on only after
 # loading) must be in the saved session as well: that VST 3 render equals the VST 2.4 one made
-# the same way. Exits 77 (skipped) only when Ardour is not installed.
+# the same way. Ardour shows Output's default as 0 dB. Exits 77 (skipped) only when Ardour is not
+# installed.
 set -euo pipefail
 bundle=${1:?usage: ardour_vst3_render.sh PATH/Velvetron.vst3 PATH/Velvetron.so}
 library=${2:?usage: ardour_vst3_render.sh PATH/Velvetron.vst3 PATH/Velvetron.so}
@@ -157,6 +158,11 @@ function build(folder, name, type, preset, at_once, settings)
   local plugin = insert:plugin(0)
   assert(preset == "" or plugin:last_preset().label == preset, "the preset was not loaded")
   for i = 0, plugin:parameter_count() - 1 do
+    if type == ARDOUR.PluginType.VST3 and plugin:parameter_label(i) == "Output" then
+      -- The default as the table gives it, 0 dB, not the float image of its cell (3.58e-07 dB).
+      local _, described = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
+      assert(described[2].normal == 0, "Output's default shows as " .. tostring(described[2].normal))
+    end
     local value = settings[plugin:parameter_label(i)]
     if value ~= nil and plugin:parameter_is_input(i) then
       -- Ardour shows VST 3 parameters in their own units, VST 2.4 ones from 0 to 1.
