@@ -134,8 +134,10 @@ vst3::tresult Component::setActive(vst3::TBool state) {
 vst3::tresult Component::componentSetState(vst3::IBStream* state) {
     if (state == nullptr) return vst3::kInvalidArgument;
     if (!loadState(*effect, readStream, state)) return vst3::kResultFalse;
+    // The host reads the values again itself, as it hands the same state to the controller next.
+    // A restart asked from here would never return in a host that holds the plug-in's process
+    // lock while it loads a preset file (Ardour 7 does), as the restart waits for that lock.
     valuesSettled = true;
-    if (componentHandler != nullptr) componentHandler->restartComponent(vst3::kParamValuesChanged);
     return vst3::kResultOk;
 }
 

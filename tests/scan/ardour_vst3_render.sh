@@ -9,8 +9,8 @@
 # the settings and preset as they came back from the saved session. A preset chosen while no audio
 # runs (the plug-in added inactive, the session saved at once, the plug-in switched on only after
 # loading) must be in the saved session as well: that VST 3 render equals the VST 2.4 one made
-# the same way. Ardour shows Output's default as 0 dB. Exits 77 (skipped) only when Ardour is not
-# installed.
+# the same way (after a preset file of the same values was saved and loaded again). Ardour shows
+# Output's default as 0 dB. Exits 77 (skipped) only when Ardour is not installed.
 set -euo pipefail
 bundle=${1:?usage: ardour_vst3_render.sh PATH/Velvetron.vst3 PATH/Velvetron.so}
 library=${2:?usage: ardour_vst3_render.sh PATH/Velvetron.vst3 PATH/Velvetron.so}
@@ -175,6 +175,12 @@ function build(folder, name, type, preset, at_once, settings)
     end
   end
   if not at_once then ARDOUR.LuaAPI.wait_for_process_callback(4, 2000) end
+  if at_once then
+    -- A preset file of the same values, saved and loaded again: Ardour holds the plug-in's
+    -- process lock while it loads one.
+    local saved = plugin:save_preset("Velvetron test")
+    assert(plugin:load_preset(saved), "cannot load a saved preset")
+  end
   assert(next(settings) == nil, "no parameter for the setting " .. tostring(next(settings)))
   assert(Session:save_state("", false, false, false, false, false) == 0, "cannot save the session")
   close_session()
