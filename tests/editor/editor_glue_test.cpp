@@ -4,7 +4,10 @@
 // from there as hosts load them (embedding_host.h).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -336,6 +339,81 @@ TEST_F(EditorGlue, ClapEditsGoOutAsGesturesInFlushOrProcessAndPresetsLoad) {
     EXPECT_EQ(editor.preset, 5);
     EXPECT_FLOAT_EQ(editor.values[kDrive], 1.0f);
     gui.destroy(plugin.plugin);
+}
+
+// ---- threads ----
+
+// The host's UI thread runs the editor (timer ticks reading the effect's cells, the user's edits)
+// while its audio thread processes and, for CLAP, takes the edits out: under ThreadSanitizer any
+// unguarded state between the two shows up; in every build, each gesture arrives whole, in order.
+template <class Plugin, class Run>
+void uiAgainstAudio(Plugin& plugin, FakeEditor& editor, Run&& tick) {
+    std::atomic<bool> running{true};
+    std::thread audio([&] {
+        while (running.load()) peakOfBlock(plugin);
+    });
+    for (int i = 0; i < 300; ++i) {
+        editor.host->beginEdit(editor.host->context, kDrive);
+        editor.host->performEdit(editor.host->context, kDrive, driveOf(i % 30));
+        editor.host->endEdit(editor.host->context, kDrive);
+        if (i % 50 == 0) editor.host->selectPreset(editor.host->context, (i / 50) % 6);
+        tick();
+    }
+    running = false;
+    audio.join();
+}
+
+// Each Drive gesture the host saw: a begin, values, an end, nothing of another gesture between.
+bool gesturesWhole(const std::vector<Edit>& edits, uint32_t id) {
+    int open = 0;
+    int gestures = 0;
+    for (const Edit& edit : edits) {
+        if (edit.id != id) continue;
+        if (edit.kind == 'b') {
+            if (open++ != 0) return false;
+        } else if (edit.kind == 'e') {
+            if (--open != 0) return false;
+            ++gestures;
+        }
+    }
+    return open == 0 && gestures == 300;
+}
+
+TEST_F(EditorGlue, UiThreadAgainstTheAudioThread) {
+    {
+        Vst3Plugin plugin(vst3In("with_editor"), host::vst3binding::kClassId);
+        ASSERT_TRUE(plugin.loaded());
+        plugin.start(48000.0, 256);
+        vst3::IPlugView* view = plugin.controller->createView(vst3::kEditorViewName);
+        ASSERT_NE(view, nullptr);
+        view->setFrame(&plugin.host);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(kParent), vst3::kPlatformTypeX11EmbedWindowID),
+                  vst3::kResultOk);
+        uiAgainstAudio(plugin, *fakeIn("with_editor")->last, [&] { plugin.host.fireTimers(); });
+        EXPECT_TRUE(gesturesWhole(plugin.host.edits, kDrive));
+        view->removed();
+        view->setFrame(nullptr);
+        view->release();
+    }
+    {
+        ClapPlugin plugin(clapIn("with_editor"), host::clapbinding::kStereoId);
+        ASSERT_TRUE(plugin.loaded());
+        plugin.start(48000.0, 256);
+        ASSERT_TRUE(plugin.gui->create(plugin.plugin, "x11", false));
+        clap::Window window{"x11", {}};
+        window.x11 = kParent;
+        ASSERT_TRUE(plugin.gui->set_parent(plugin.plugin, &window));
+        uiAgainstAudio(plugin, *fakeIn("with_editor")->last, [&] { plugin.fireTimers(); });
+        peakOfBlock(plugin);  // the last edits
+        std::vector<Edit> edits;
+        {
+            const std::lock_guard<std::mutex> hold(plugin.host.editsLock);
+            edits = plugin.host.edits;
+        }
+        // The plug-in's own reports of Drive (after a preset) are values outside any gesture.
+        EXPECT_TRUE(gesturesWhole(edits, kDrive));
+        plugin.gui->destroy(plugin.plugin);
+    }
 }
 
 // ---- no editor ----
