@@ -40,7 +40,7 @@ string(APPEND CMAKE_MODULE_LINKER_FLAGS " ${sanitize_link}")
 # Undoes the plug-in libraries' --no-undefined: the sanitizer runtimes come with the loading
 # program. Deferred to the end of the configuration, when every plug-in library exists.
 function(velvetron_leave_sanitizer_symbols_to_the_loader)
-  foreach(library Velvetron VelvetronLv2 VelvetronVst3 VelvetronClap)
+  foreach(library Velvetron VelvetronLv2 VelvetronVst3 VelvetronClap VelvetronEditor)
     if(TARGET ${library})
       target_link_options(${library} PRIVATE -Wl,-z,undefs)
     endif()
