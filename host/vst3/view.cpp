@@ -44,17 +44,17 @@ void Component::endEditFromView(int32_t index) {
         componentHandler->endEdit(idOfIndex(index));
 }
 
-// As a host's own program change: the program parameter, which the host delivers in process.
-// Without a host to tell, the preset applies at once, as effSetProgram would.
+// As a host's own program change: the program parameter, which the controller takes at once
+// (setParamNormalized) and the host passes on to the processor.
 void Component::selectPresetFromView(int32_t preset) {
     if (preset < 0 || preset >= effect->numPresets()) return;
-    if (componentHandler == nullptr) {
-        effect->setProgram(preset);
-        return;
+    const vst3::ParamValue value = normalisedOfPreset(preset);
+    if (componentHandler != nullptr) componentHandler->beginEdit(kProgramId);
+    setParamNormalized(kProgramId, value);
+    if (componentHandler != nullptr) {
+        componentHandler->performEdit(kProgramId, value);
+        componentHandler->endEdit(kProgramId);
     }
-    componentHandler->beginEdit(kProgramId);
-    componentHandler->performEdit(kProgramId, normalisedOfPreset(preset));
-    componentHandler->endEdit(kProgramId);
 }
 
 vst3::IPlugView* Component::createView(vst3::FIDString name) { return View::create(*this, name); }

@@ -182,6 +182,8 @@ TEST_F(EditorGlue, Vst3HostValuesReachTheFaceAndTheFacesEditsReachTheHostWithThe
     editor.host->selectPreset(editor.host->context, 3);
     ASSERT_EQ(plugin.host.edits.size(), 3u);
     EXPECT_EQ(plugin.host.edits[1], (Edit{'v', host::vst3binding::kProgramId, 3.0 / 5.0}));
+    EXPECT_FLOAT_EQ(static_cast<float>(plugin.controller->getParamNormalized(kDrive)), driveOf(18.0))
+        << "the controller takes the preset at once, audio or not";
     peakOfBlock(plugin);
     plugin.host.fireTimers();
     EXPECT_EQ(editor.preset, 3);
