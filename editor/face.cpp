@@ -108,14 +108,45 @@ Rect Face::pixels(const Rect& u) const {
     return {x0, y0, px(u.x + u.width) - x0 + 1, px(u.y + u.height) - y0 + 1};
 }
 
-void Face::markUnits(const Rect& units) { dirty_ = unionOf(dirty_, pixels(units)); }
+void Face::markUnits(const Rect& units) { markPixels(pixels(units)); }
 
-void Face::markAllDirty() { dirty_ = {0, 0, width(), height()}; }
+// A rectangle that meets one already marked joins it; the last slot takes whatever is left.
+void Face::markPixels(const Rect& area) {
+    if (area.empty()) return;
+    for (int32_t i = 0; i < dirtyCount_; ++i) {
+        const Rect grown{dirty_[i].x - 1, dirty_[i].y - 1, dirty_[i].width + 2, dirty_[i].height + 2};
+        if (!intersection(grown, area).empty()) {
+            dirty_[i] = unionOf(dirty_[i], area);
+            return;
+        }
+    }
+    if (dirtyCount_ < kMaxDirty)
+        dirty_[dirtyCount_++] = area;
+    else
+        dirty_[kMaxDirty - 1] = unionOf(dirty_[kMaxDirty - 1], area);
+}
+
+void Face::markAllDirty() {
+    dirty_[0] = {0, 0, width(), height()};
+    dirtyCount_ = 1;
+}
+
+int32_t Face::takeDirty(std::array<Rect, kMaxDirty>& out) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < dirtyCount_; ++i) {
+        const Rect d = intersection(dirty_[i], Rect{0, 0, width(), height()});
+        if (!d.empty()) out[count++] = d;
+    }
+    dirtyCount_ = 0;
+    return count;
+}
 
 Rect Face::takeDirty() {
-    const Rect d = intersection(dirty_, Rect{0, 0, width(), height()});
-    dirty_ = {};
-    return d;
+    std::array<Rect, kMaxDirty> parts;
+    const int32_t count = takeDirty(parts);
+    Rect all;
+    for (int32_t i = 0; i < count; ++i) all = unionOf(all, parts[i]);
+    return all;
 }
 
 void Face::markControl(int32_t c) {
@@ -127,10 +158,22 @@ void Face::markControl(int32_t c) {
 
 void Face::setValue(int32_t index, float normalised) {
     if (index < 0 || index >= model_.numParameters()) return;
-    if (model_.getParameter(index) == normalised) return;
+    const float before = model_.getParameter(index);
+    if (before == normalised) return;
     model_.setParameter(index, normalised);
-    if (index == vuIndex_) markUnits(layout::kMeterPanel);
-    if (index == glowIndex_) markUnits(layout::kLampPanel);
+    // A readout redraws where it moved: the needle's old and new places and the reading's text;
+    // the lamp with its light and its text.
+    using namespace layout;
+    if (index == vuIndex_) {
+        markPixels(unionOf(needleArea(before), needleArea(normalised)));
+        markUnits({kMeterFace.x + kMeterFace.width / 2, kMeterFace.y + kMeterFace.height,
+                   kMeterFace.width / 2, kMeterPanel.y + kMeterPanel.height - kMeterFace.y - kMeterFace.height});
+    }
+    if (index == glowIndex_) {
+        constexpr int32_t kLight = kLampRadius + 26;
+        markUnits({kLampX - kLight, kLampY - kLight, 2 * kLight, 2 * kLight});
+        markUnits({kLampPanel.x + 4, kLampPanel.y + kLampPanel.height - 26, kLampPanel.width - 8, 22});
+    }
     for (int32_t c = 0; c < controlCount_; ++c)
         if (controls_[c].index == index) markControl(c);
 }

@@ -68,6 +68,10 @@ public:
     void paint(Canvas& canvas);
     // What changed since the last call, in the face's pixels; empty when nothing did.
     Rect takeDirty();
+    // The same as up to kMaxDirty rectangles apart (a moving needle and the lamp are far apart;
+    // sending the gap between them to a display costs more than drawing it); returns how many.
+    static constexpr int32_t kMaxDirty = 4;
+    int32_t takeDirty(std::array<Rect, kMaxDirty>& out);
     void markAllDirty();
 
     void pointerDown(int32_t x, int32_t y, Modifiers modifiers, bool doubleClick);
@@ -99,6 +103,10 @@ private:
     void startEntry(int32_t c);
     void finishEntry(bool take);
     void markUnits(const Rect& units);
+    void markPixels(const Rect& area);
+    // Where the needle stands for a normalised VU reading, in the face's pixels.
+    Rect needleArea(float normalised) const;
+    void needleTip(float normalised, Fixed& x, Fixed& y) const;
     void markControl(int32_t c);
     int32_t presetAt(int32_t ux, int32_t uy) const;
     int32_t matchingPreset() const;
@@ -139,7 +147,8 @@ private:
     int32_t vuIndex_ = -1;
     int32_t glowIndex_ = -1;
     int scaleStep_ = 0;
-    Rect dirty_;
+    std::array<Rect, kMaxDirty> dirty_{};
+    int32_t dirtyCount_ = 0;
 
     // The control under a drag, where it started and the value then.
     int32_t dragControl_ = -1;

@@ -169,6 +169,34 @@ void Face::paintMeterDial(Canvas& canvas) {
 
 }
 
+void Face::needleTip(float normalised, Fixed& x, Fixed& y) const {
+    using namespace layout;
+    const zar::ParameterSpec& spec = model_.parameterSpec(vuIndex_);
+    const float plain = spec.toPlain(normalised);
+    const int32_t vu256 = static_cast<int32_t>(std::clamp(plain, -64.0f, 64.0f) * 256.0f);
+    const int64_t span = degrees(2 * kScaleHalfSpan);
+    const Angle a = degrees(-kScaleHalfSpan) + static_cast<Angle>((span * vuPosition(vu256)) >> 16);
+    const Direction d = direction(a);
+    x = fx(kNeedlePivotX) + static_cast<Fixed>((static_cast<int64_t>(d.sin) * fx(kNeedleLength)) >> 16);
+    y = fx(kNeedlePivotY) - static_cast<Fixed>((static_cast<int64_t>(d.cos) * fx(kNeedleLength)) >> 16);
+}
+
+Rect Face::needleArea(float normalised) const {
+    if (vuIndex_ < 0) return {};
+    Fixed tipX = 0;
+    Fixed tipY = 0;
+    needleTip(normalised, tipX, tipY);
+    const Fixed pivotX = fx(layout::kNeedlePivotX);
+    const Fixed pivotY = fx(layout::kNeedlePivotY);
+    // The stroke's width and its edge's ramp around the segment.
+    const int32_t margin = px(2) + 2;
+    const int32_t x0 = (std::min(pivotX, tipX) >> 8) - margin;
+    const int32_t y0 = (std::min(pivotY, tipY) >> 8) - margin;
+    const int32_t x1 = (std::max(pivotX, tipX) >> 8) + margin;
+    const int32_t y1 = (std::max(pivotY, tipY) >> 8) + margin;
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 void Face::paintMeter(Canvas& canvas) {
     using namespace layout;
     const int s = scaleStep_;
@@ -179,15 +207,13 @@ void Face::paintMeter(Canvas& canvas) {
     const Fixed pivotY = fx(kNeedlePivotY);
     const Angle first = degrees(-kScaleHalfSpan);
     const int64_t span = degrees(2 * kScaleHalfSpan);
+    (void)first;
+    (void)span;
     // The needle, from under the face's lower edge.
     if (vuIndex_ >= 0) {
-        const zar::ParameterSpec& spec = model_.parameterSpec(vuIndex_);
-        const float plain = spec.toPlain(value(vuIndex_));
-        const int32_t vu256 = static_cast<int32_t>(std::clamp(plain, -64.0f, 64.0f) * 256.0f);
-        const Angle a = first + static_cast<Angle>((span * vuPosition(vu256)) >> 16);
-        const Direction d = direction(a);
-        const Fixed tipX = pivotX + static_cast<Fixed>((static_cast<int64_t>(d.sin) * fx(kNeedleLength)) >> 16);
-        const Fixed tipY = pivotY - static_cast<Fixed>((static_cast<int64_t>(d.cos) * fx(kNeedleLength)) >> 16);
+        Fixed tipX = 0;
+        Fixed tipY = 0;
+        needleTip(value(vuIndex_), tipX, tipY);
         canvas.line(pivotX, pivotY, tipX, tipY, fx(2), palette::kNeedle);
     }
     // The lower edge hides the pivot; the meter's name and reading sit on it.

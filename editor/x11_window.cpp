@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -205,7 +206,10 @@ void X11Window::handleEvents() {
         XEvent event;
         XNextEvent(x_->display, &event);
         if (event.type == ConfigureNotify && event.xconfigure.window == x_->parent && x_->windowAlive) {
-            if (event.xconfigure.width > 0 && event.xconfigure.height > 0 &&
+            // Hosts that size their own window: the editor's follows it, when it holds the face.
+            // Never below the face's size: a host's window that starts small (as toolkits' do
+            // before they read the editor's size) would otherwise make the editor small for good.
+            if (event.xconfigure.width >= face_.width() && event.xconfigure.height >= face_.height() &&
                 (static_cast<uint32_t>(event.xconfigure.width) != width_ ||
                  static_cast<uint32_t>(event.xconfigure.height) != height_))
                 XResizeWindow(x_->display, x_->window, static_cast<unsigned>(event.xconfigure.width),
@@ -293,29 +297,33 @@ void X11Window::idle() {
 
 void X11Window::paint(bool everything) {
     if (!x_->windowAlive || pixels_ == nullptr) return;
-    const int32_t originX = (static_cast<int32_t>(width_) - face_.width()) / 2;
-    const int32_t originY = (static_cast<int32_t>(height_) - face_.height()) / 2;
-    Rect area = face_.takeDirty();
-    area.x += originX;
-    area.y += originY;
-    Canvas canvas(pixels_, static_cast<int32_t>(width_), static_cast<int32_t>(height_),
-                  static_cast<int32_t>(width_));
+    const Rect window{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
+    const int32_t originX = (window.width - face_.width()) / 2;
+    const int32_t originY = (window.height - face_.height()) / 2;
+    std::array<Rect, Face::kMaxDirty> areas;
+    int32_t count = face_.takeDirty(areas);
+    Canvas canvas(pixels_, window.width, window.height, window.width);
     if (everything) {
         // Around the face (a host's size larger than asked for) the case's colour.
-        canvas.fill({0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)},
-                    palette::kCaseBottom);
-        area = {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
+        canvas.fill(window, palette::kCaseBottom);
+        areas[0] = {-originX, -originY, window.width, window.height};
+        count = 1;
     }
     inputSinceLastPaint_ = false;
     wholeWindowDue_ = false;
-    area = intersection(area, {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)});
-    if (area.empty()) return;
-    lastPaintMs_ = nowMs();
     canvas.setOrigin(originX, originY);
-    canvas.setClip(area);
-    face_.paint(canvas);
-    XPutImage(x_->display, x_->window, x_->gc, x_->image, area.x, area.y, area.x, area.y,
-              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+    bool painted = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const Rect area = intersection(canvas.onBuffer(areas[i]), window);
+        if (area.empty()) continue;
+        canvas.setClip(area);
+        face_.paint(canvas);
+        XPutImage(x_->display, x_->window, x_->gc, x_->image, area.x, area.y, area.x, area.y,
+                  static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+        painted = true;
+    }
+    if (!painted) return;
+    lastPaintMs_ = nowMs();
     XFlush(x_->display);
 }
 

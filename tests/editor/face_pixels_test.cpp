@@ -3,6 +3,7 @@
 // looks changes these on purpose; any other change of them is a fault.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -95,14 +96,20 @@ TEST(FacePixels, DirtyRegionRepaintEqualsFullPaint) {
     canvas.setClip(face.takeDirty());
     face.paint(canvas);
     EXPECT_TRUE(face.takeDirty().empty());
-    // The meters alone move: only their panels are drawn again.
+    // The meters alone move: only where the needle was and is, the lamp and their texts are
+    // drawn again, apart.
     face_states::setPlain(model, face, "VU", -1.0f);
     face_states::setPlain(model, face, "Tube Glow", 0.8f);
-    const editor::Rect dirty = face.takeDirty();
-    EXPECT_FALSE(dirty.empty());
-    EXPECT_LT(dirty.width * dirty.height, face.width() * face.height() / 3);
-    canvas.setClip(dirty);
-    face.paint(canvas);
+    std::array<editor::Rect, editor::Face::kMaxDirty> parts;
+    const int32_t count = face.takeDirty(parts);
+    EXPECT_GE(count, 2);
+    int32_t area = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        area += parts[i].width * parts[i].height;
+        canvas.setClip(parts[i]);
+        face.paint(canvas);
+    }
+    EXPECT_LT(area, face.width() * face.height() / 4);
     face_states::setPlain(model, face, "De-Ess", 4.0f);
     canvas.setClip(face.takeDirty());
     face.paint(canvas);
