@@ -2,7 +2,8 @@
 # Instructions per frame of each format's built library (x86-64, counted by callgrind), asleep
 # or playing noise at the defaults: bench/format_frames drives the library as a host of the
 # format does, at two lengths, and the difference is charged to the extra blocks, so start-up,
-# set-up and the settling blocks cancel out. The host's side of each call counts too.
+# set-up and the settling blocks cancel out. Only what runs inside the format's audio entry is
+# counted (callgrind's --toggle-collect), not the host's side of the call.
 #
 # Usage: bench/instructions_per_format.sh BUILD_DIR [--block N] [--noise] [FORMAT ...]
 #   FORMAT  a binding's name as format_frames lists it; default every one
@@ -32,8 +33,19 @@ long_blocks=400
 work=$(mktemp -d /tmp/velvetron-format.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+# The audio entry of each format's library.
+entry() {
+  case $1 in
+    "VST 2.4") echo 'host::vstProcessReplacing(*' ;;
+    LV2*) echo 'host::lv2::(anonymous namespace)::run(*' ;;
+    "VST 3"*) echo 'non-virtual thunk to host::vst3binding::Component::process(*' ;;
+    CLAP*) echo 'host::clapbinding::(anonymous namespace)::pluginProcess(*' ;;
+    *) echo "no entry known for $1" >&2; exit 1 ;;
+  esac
+}
+
 count() {
-  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" \
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" --toggle-collect="$(entry "$1")" \
     "$driver" "$1" "$2" "${driver_args[@]}" >/dev/null 2>&1
   sed -n 's/^summary: *//p' "$work/callgrind"
 }

@@ -6,40 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "effect/silence_passes.h"
 #include "math/portable_math.h"
 
 namespace {
 
 constexpr float kDetectorRange = 24.412146f;  // ln(4e10): envelope 4 down to 1e-10
-
-// Whether every sample is 0 of either sign or subnormal, as a comparison with 0 sees it under the
-// flush-to-zero mode on every processor: such a sample has no exponent bits, so the samples' bits
-// are ORed, four words at a time in four chains, a chunk at a time, with a look at the exponent
-// between chunks (chunks long enough that the look, a reduction across the words, costs little
-// beside them). A null channel is silent.
-using FourWords = uint32_t __attribute__((vector_size(16)));
-
-bool allZero(const float* x, int32_t frames) {
-    constexpr int32_t kChunk = 64;
-    constexpr uint32_t kExponent = 0x7F800000u;
-    if (x == nullptr) return true;
-    int32_t i = 0;
-    for (; i + kChunk <= frames; i += kChunk) {
-        FourWords chains[4] = {};
-        for (int32_t j = 0; j < kChunk; j += 16) {
-            for (int32_t c = 0; c < 4; ++c) {
-                FourWords words;
-                std::memcpy(&words, x + i + j + 4 * c, sizeof words);
-                chains[c] |= words;
-            }
-        }
-        const FourWords all = (chains[0] | chains[1]) | (chains[2] | chains[3]);
-        if (((all[0] | all[1] | all[2] | all[3]) & kExponent) != 0) return false;
-    }
-    uint32_t bits = 0;
-    for (; i < frames; ++i) bits |= std::bit_cast<uint32_t>(x[i]);
-    return (bits & kExponent) == 0;
-}
 
 }  // namespace
 
@@ -56,7 +28,7 @@ void IdleSleep::reset() {
 }
 
 bool IdleSleep::inputSilent(const float* left, const float* right, int32_t frames) {
-    return allZero(left, frames) && allZero(right, frames);
+    return allSilent<4>(left, frames) && allSilent<4>(right, frames);
 }
 
 float IdleSleep::outputPeak(const float* left, const float* right, int32_t frames) {

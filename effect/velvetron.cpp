@@ -188,7 +188,7 @@ void Velvetron::process(zar::ProcessContext& context) {
     }
     // Beast is silent while Beauty alone runs: its set can jump to the targets.
     if (controls.engineTarget == 1.0f && engineMix == 1.0f) beast = controls.beastTargets;
-    const bool silent = frames < 1 || IdleSleep::inputSilent(inL, mono ? nullptr : inR, frames);
+    const bool silent = frames < 1 || silencePasses.inputSilent(inL, mono ? nullptr : inR, frames);
     if (sleepThroughBlock(silent, outL, outR, frames, controls)) return;
 
     float sum = 0.0f;
@@ -214,6 +214,7 @@ bool Velvetron::useKernelSet(ChainKernelSet set) {
     if (!chainKernelAvailable(set)) return false;
     chainKernelSet = set;
     chainKernel = chainKernelOf(set);
+    silencePasses = set == ChainKernelSet::Baseline ? baselineSilencePasses() : vectorSilencePasses();
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "effect/half_band_filter.h"
 #include "effect/half_band_line.h"
 #include "effect/idle_sleep.h"
+#include "effect/silence_passes.h"
 #include "effect/meters.h"
 #include "framework/plugin.h"
 
@@ -70,6 +71,9 @@ private:
     static ChainKernel baselineChainKernel();
     static ChainKernel vectorChainKernel();  // the build's vector set, where it has one
     static ChainKernel chainKernelOf(ChainKernelSet set);
+    // Idle sleep's silence test and zeros in the kernel set's lanes (silence_passes.h).
+    static SilencePasses baselineSilencePasses();
+    static SilencePasses vectorSilencePasses();
     bool chainSettled(const BlockControls& controls) const;
     void recoverFromNonFinite(float* outL, float* outR, int32_t frames, float& sum);
     void clearSignalState();
@@ -93,6 +97,7 @@ private:
 
     ChainKernelSet chainKernelSet = ChainKernelSet::Baseline;
     ChainKernel chainKernel = baselineChainKernel();  // chainKernelSet's chain, chosen with it
+    SilencePasses silencePasses = baselineSilencePasses();  // and its silence passes
     ControlReading controlReading;
     ControlCells blockCells{};  // the cells as this block read them
 

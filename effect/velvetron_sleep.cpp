@@ -18,8 +18,7 @@ bool Velvetron::sleepThroughBlock(bool silent, float* outL, float* outR, int32_t
     if (silent && idleSleep.asleep) {
         if (idleSleep.snapshotMatches(blockCells)) {
             idleSleep.skip(frames);
-            for (float* out : {outL, outR})
-                if (out != nullptr) std::fill_n(out, std::max(frames, 0), 0.0f);
+            silencePasses.writeSilence(outL, outR, frames);
             markOutputSilent();
             meters.decayWhileAsleep(frames);
             updateMeters(frames, 0.0f, controls.powerTarget != 0.0f);

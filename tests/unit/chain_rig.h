@@ -24,6 +24,7 @@ struct VelvetronInspector {
     float& engineMix() { return fx.engineMix; }
     DeEsser& deEsser() { return fx.deEsser; }
     FlairFilter& flair() { return fx.flairFilter; }
+    const SilencePasses& silencePasses() { return fx.silencePasses; }
     Meters& meters() { return fx.meters; }
     IdleSleep& sleep() { return fx.idleSleep; }
     std::array<HalfBandDecimatorLines, 2>& beastDecimators() { return fx.beastDecimators; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "unit/chain_rig.h"
+#include "unit/kernel_sets.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ TEST(IdleSleep, SwitchingTheDeEsserOnRestartsTheCount) {
 // Silence is zeros of either sign and subnormals (which flush-to-zero reads as zeros) in both
 // channels: a single other value (the smallest normal number of either sign, a not-a-number, a
 // one) breaks it wherever it stands, before, on and after the detector's chunk boundaries and in
-// the tail past the last whole chunk; a -0 or a subnormal does not.
+// the tail past the last whole chunk; a -0 or a subnormal does not. The same for every kernel
+// set's own test, and its zeros are +0 wherever they are written.
 TEST(IdleSleep, SilenceIsZerosOrSubnormalsAnywhereInTheBlock) {
     const float tiny = std::numeric_limits<float>::denorm_min();
     const float largestSubnormal = std::nextafter(std::numeric_limits<float>::min(), 0.0f);
@@ -189,6 +191,8 @@ TEST(IdleSleep, SilenceIsZerosOrSubnormalsAnywhereInTheBlock) {
         {5, 4, 1.0f, true, false},              {256, 100, -0.0f, false, true},
         {77, 76, -0.0f, true, true},            {256, 31, tiny, false, true},
         {256, 255, -largestSubnormal, true, true}, {77, 76, largestSubnormal, false, true},
+        {300, 299, smallestNormal, true, false}, {300, 257, nan, false, false},
+        {31, 30, -smallestNormal, false, false}, {300, 299, tiny, true, true},
     };
     for (const Case& c : cases) {
         std::vector<float> left(c.frames, 0.0f), right(c.frames, -0.0f);
@@ -200,6 +204,23 @@ TEST(IdleSleep, SilenceIsZerosOrSubnormalsAnywhereInTheBlock) {
                   c.silent);
     }
     EXPECT_TRUE(IdleSleep::inputSilent(nullptr, nullptr, 64));
+    for (const ChainKernelSet set : availableKernelSets()) {
+        SCOPED_TRACE(chainKernelName(set));
+        Rig rig;
+        ASSERT_TRUE(rig.fx->useKernelSet(set));
+        const SilencePasses passes = rig.state().silencePasses();
+        for (const Case& c : cases) {
+            std::vector<float> left(c.frames, 0.0f), right(c.frames, -0.0f);
+            (c.inRight ? right : left)[c.at] = c.value;
+            EXPECT_EQ(passes.inputSilent(left.data(), right.data(), c.frames), c.silent)
+                << c.frames << " frames, " << c.value << " at " << c.at;
+            passes.writeSilence(left.data(), right.data(), c.frames);
+            for (int32_t i = 0; i < c.frames; ++i)
+                ASSERT_TRUE(std::bit_cast<uint32_t>(left[i]) == 0 && std::bit_cast<uint32_t>(right[i]) == 0);
+        }
+        EXPECT_TRUE(passes.inputSilent(nullptr, nullptr, 64));
+        passes.writeSilence(nullptr, nullptr, 64);
+    }
 }
 
 }  // namespace
