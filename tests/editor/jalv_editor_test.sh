@@ -9,7 +9,7 @@
 set -euo pipefail
 lv2_dir=${1:?usage: jalv_editor_test.sh LV2_DIR FACE_PICTURE_TOOL [WORK_DIR]}
 picture_tool=${2:?usage: jalv_editor_test.sh LV2_DIR FACE_PICTURE_TOOL [WORK_DIR]}
-for tool in xvfb-run stdbuf jalv.gtk3 jackd jack_metro jack_connect xdotool xwininfo import compare; do
+for tool in xvfb-run stdbuf jalv.gtk3 jackd jack_lsp jack_metro jack_connect xdotool xwininfo import compare; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 if [ -z "${DISPLAY:-}" ]; then
@@ -18,19 +18,31 @@ fi
 work=${3:-$(mktemp -d)}
 mkdir -p "$work"
 pids=()
+# The clients first, the JACK server last, each waited for, so that the server leaves no entry
+# behind in JACK's registry (which holds only a few).
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- jalv:"; grep -v -E '^(vu|glow) = ' "$work/jalv.log" | tail -20; exit 1; }
 
 export LV2_PATH=$lv2_dir
 export JACK_NO_AUDIO_RESERVATION=1
-export JACK_DEFAULT_SERVER=velvetron-editor-$$
+# One server name for every run (ctest runs one at a time: RESOURCE_LOCK jack).
+export JACK_DEFAULT_SERVER=velvetron-editor-test
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-sleep 1
+# No client starts a server of its own; all wait for this one.
+export JACK_NO_START_SERVER=1
+for _ in $(seq 50); do
+  jack_lsp >/dev/null 2>&1 && break
+  sleep 0.2
+done
+jack_lsp >/dev/null 2>&1 || fail "the JACK server did not start"
 # Line by line, so that the readings are in the file when they are read.
 stdbuf -oL jalv.gtk3 --print-controls https://orvanti.com/plugins/velvetron >"$work/jalv.log" 2>&1 &
 pids+=($!)
@@ -111,6 +123,7 @@ echo "ok: a typed value, a drag on Drive and a preset chosen on the face reach t
 # The host's window made larger than the face: the editor's window follows it and the face sits
 # centred, the rest in the case's colour, no strip left undrawn. The meters rest first.
 kill "${pids[2]}" 2>/dev/null || true
+wait "${pids[2]}" 2>/dev/null || true
 sleep 4
 top=$(xdotool search --name '^Velvetron$' | head -n 1)
 xdotool windowsize "$top" 900 640
