@@ -4,6 +4,7 @@
 // beside the time per frame.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <vector>
 
 #include "editor/face.h"
@@ -50,8 +51,13 @@ void movingMeters(benchmark::State& state) {
         ++frame;
         face_states::setPlain(model, face, "VU", -12.0f + static_cast<float>(frame % 13));
         face_states::setPlain(model, face, "Tube Glow", static_cast<float>(frame % 10) * 0.1f);
-        canvas.setClip(face.takeDirty());
-        face.paint(canvas);
+        // As the window draws it: each changed part apart.
+        std::array<editor::Rect, editor::Face::kMaxDirty> parts;
+        const int32_t count = face.takeDirty(parts);
+        for (int32_t i = 0; i < count; ++i) {
+            canvas.setClip(parts[i]);
+            face.paint(canvas);
+        }
         benchmark::DoNotOptimize(pixels.data());
     }
     reportShare(state);
