@@ -37,7 +37,7 @@ test_packages=(
   # the LV2 tools the bundle is tested with
   lilv-utils sordi
   # the editor in a real host under a virtual X server, driven and photographed
-  xvfb xauth xdotool imagemagick jalv jackd2
+  xvfb xauth x11-utils xdotool imagemagick jalv jackd2
   # cross builds and running them (also the baseline x86-64 run of the unit tests)
   g++-aarch64-linux-gnu binutils-aarch64-linux-gnu
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf

@@ -9,11 +9,12 @@
 set -euo pipefail
 lv2_dir=${1:?usage: jalv_editor_test.sh LV2_DIR FACE_PICTURE_TOOL [WORK_DIR]}
 picture_tool=${2:?usage: jalv_editor_test.sh LV2_DIR FACE_PICTURE_TOOL [WORK_DIR]}
-for tool in xvfb-run stdbuf jalv.gtk3 jackd jack_lsp jack_metro jack_connect xdotool xwininfo import compare; do
+for tool in xvfb-run stdbuf jalv.gtk3 jackd jack_lsp jack_metro jack_connect xdotool xwininfo xprop import compare; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  # -noreset: the server keeps its root window's resources when its last client goes.
+  exec xvfb-run -a -s "-screen 0 1400x1024x24 -noreset" "$0" "$@"
 fi
 work=${3:-$(mktemp -d)}
 mkdir -p "$work"
@@ -143,3 +144,26 @@ colours=$(convert "$work/editor-larger.png" -fill black -draw \
   -unique-colors txt:- | grep -c -v '^#' || true)
 [ "$colours" -le 2 ] || fail "the margin around the face is not one colour"
 echo "ok: in a larger host window ($size) the face is centred and the rest drawn"
+
+# A host that gives no scale factor (jalv 1.6 gives none): the X server's Xft.dpi decides, here
+# 192 dots per inch, scale 2.
+kill "${pids[1]}" 2>/dev/null || true
+wait "${pids[1]}" 2>/dev/null || true
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
+jalv.gtk3 https://orvanti.com/plugins/velvetron >"$work/jalv-scaled.log" 2>&1 &
+pids[1]=$!
+window=
+for _ in $(seq 50); do
+  window=$(xdotool search --name '^Velvetron editor$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || fail "the scaled editor's window did not appear"
+sleep 1.5
+size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = 1280x704 ] || fail "at scale 2 the window is $size, not 1280x704"
+import -window "$window" "$work/editor-scale2.png"
+"$picture_tool" "$work/painter-scale2.ppm" defaults 2
+differing=$(compare -metric AE "$work/editor-scale2.png" "$work/painter-scale2.ppm" null: 2>&1 || true)
+[ "$differing" = 0 ] || fail "at scale 2 the window differs from the painter's buffer in $differing pixels"
+echo "ok: at Xft.dpi 192 the window is 1280x704 and shows the painter's pixels at scale 2"
