@@ -182,3 +182,57 @@ TEST(FaceInput, ValuesFromTheHostMarkOnlyTheirPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table as the LV2, VST 3 and CLAP plug-ins will have it, with Mix and Auto Output after the
+// eight: the face shows them without a gap and edits them like the others.
+class TableWithMixAndAuto final : public zar::Plugin {
+public:
+    TableWithMixAndAuto() {
+        Velvetron eight;
+        for (int32_t i = 0; i < eight.numParameters(); ++i) addParameter(eight.parameterSpec(i));
+        zar::ParameterSpec mix;
+        mix.id = "mix";
+        mix.name = "Mix";
+        mix.unit = "%";
+        mix.maxValue = 100.0f;
+        mix.defaultValue = 100.0f;
+        addParameter(mix);
+        zar::ParameterSpec automatic;
+        automatic.kind = zar::ParameterKind::Toggle;
+        automatic.id = "auto";
+        automatic.name = "Auto Output";
+        addParameter(automatic);
+    }
+    void process(zar::ProcessContext&) override {}
+};
+
+TEST(FaceInput, MixAndAutoOutputTakeTheirPlaces) {
+    TableWithMixAndAuto table;
+    RecordedEdits edits;
+    editor::Face face(table, edits);
+    EXPECT_EQ(face.controlCount(), 8);  // Power, Engine, Flair, Auto Output, four knobs
+    int32_t mixX = 0;
+    int32_t mixY = 0;
+    face.controlCentre(8, mixX, mixY);
+    int32_t autoX = 0;
+    int32_t autoY = 0;
+    face.controlCentre(9, autoX, autoY);
+    ASSERT_GE(mixX, 0);
+    ASSERT_GE(autoX, 0);
+    face.pointerDown(mixX, mixY, {}, false);
+    face.pointerMove(mixX, mixY + 40, {});
+    face.pointerUp();
+    EXPECT_NEAR(table.getParameter(8), 0.8f, 1e-5f);
+    face.pointerDown(autoX, autoY, {}, false);
+    face.pointerUp();
+    EXPECT_EQ(table.discreteValue(9), 1);
+    // Every control sits apart from the others.
+    for (int32_t a = 0; a < face.controlCount(); ++a)
+        for (int32_t b = a + 1; b < face.controlCount(); ++b)
+            EXPECT_TRUE(editor::intersection(face.control(a).area, face.control(b).area).empty())
+                << face.control(a).label << " and " << face.control(b).label;
+}
+
+}  // namespace
