@@ -12,5 +12,9 @@ enum ParameterIndex : int32_t {
     kGlow = 5,
     kVu = 6,
     kEngine = 7,
-    kNumParameters = 8,
+    // The first set ends here: a format that keeps the effect's first surface shows kEngine last.
+    kFirstSetParameters = 8,
+    kMix = 8,
+    kAutoOutput = 9,
+    kNumParameters = 10,
 };

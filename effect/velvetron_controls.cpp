@@ -1,4 +1,5 @@
-// Velvetron's controls: its eight parameters, six factory presets, its own display texts and the
+// Velvetron's controls: its parameters (the eight it was first published with, then Mix and Auto
+// Output), six factory presets, its own display texts and the
 // mark it puts in its saved states.
 #include <cstring>
 
@@ -51,6 +52,9 @@ void Velvetron::declareParameters() {
     addParameter(withRole(continuous("vu", "VU", "VU", -20.0f, 3.0f, -20.0f, 1),
                           zar::ParameterRole::Readout));
     addParameter(zar::makeChoiceParameter("engine", "Engine", {"Beast", "Beauty"}, 1));
+    endFirstSet();
+    addParameter(continuous("mix", "Mix", "%", 0.0f, 100.0f, 100.0f, 0));
+    addParameter(toggle("auto", "Auto Output", 0.0f));
 }
 
 void Velvetron::declarePresets() {
@@ -88,6 +92,7 @@ bool Velvetron::formatParameter(int32_t index, zar::DisplayText& out, float plai
             break;
         case kGlow: out.format("%.0f %%", static_cast<double>(plain * 100.0f)); break;
         case kVu: out.format("%+.1f VU", x); break;
+        case kMix: out.format("%.0f %%", x); break;
         default: return false;
     }
     return true;

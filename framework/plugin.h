@@ -81,7 +81,19 @@ public:
     // discreteIndex of the cell (a switch's 0 or 1, a choice's number); the caller passes a
     // valid index.
     int32_t discreteValue(int32_t index) const;
-    int32_t numParameters() const { return parameterCount; }
+    // The parameters shown: all of them, or the first set alone (showFirstSetOnly).
+    int32_t numParameters() const { return firstSetOnly ? firstSetSize() : parameterCount; }
+    // The parameters the effect was first published with: all of them unless its constructor
+    // ends that set (endFirstSet) before declaring more. The later ones extend the first set: a
+    // binding whose format keeps the first set shows only it, one that numbers its ports puts
+    // theirs after its own, and a restored state without an entry for one of them sets it to its
+    // default (the state was saved before it existed, or where it is not shown).
+    int32_t firstSetSize() const { return firstSetEnd >= 0 ? firstSetEnd : parameterCount; }
+    // Constructor only: the parameters declared so far are the first set.
+    void endFirstSet() { firstSetEnd = parameterCount; }
+    // Binding, before any other call: from now on only the first set is shown (to every table,
+    // text, preset and state operation here); the later parameters rest at their defaults.
+    void showFirstSetOnly() { firstSetOnly = true; }
     // The description of a parameter; the caller passes a valid index.
     const ParameterSpec& parameterSpec(int32_t index) const { return parameters[index]; }
     // The role of a parameter; Control for an invalid index.
@@ -190,6 +202,8 @@ private:
     std::array<ParameterSpec, kMaxParameters> parameters{};
     std::array<std::atomic<float>, kMaxParameters> values{};
     int32_t parameterCount = 0;
+    int32_t firstSetEnd = -1;
+    bool firstSetOnly = false;
     std::array<Preset, kMaxPresets> presets{};
     int32_t presetCount = 0;
 

@@ -140,12 +140,20 @@ bool Plugin::setChunk(const void* data, size_t size) {
     if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
     if (walkEntries(bytes, size, [](const ChunkEntry&) {}) == 0) return false;
 
-    const size_t p = walkEntries(bytes, size, [this](const ChunkEntry& entry) {
+    uint32_t restored = 0;  // one bit per parameter that has an entry
+    static_assert(kMaxParameters <= 32);
+    const size_t p = walkEntries(bytes, size, [this, &restored](const ChunkEntry& entry) {
         const int32_t index = findParameter(entry.id, entry.idLength);
         if (index < 0) return;
+        restored |= 1u << index;
         // A NaN in the chunk has no value to restore; the entry is skipped.
         storeNormalised(index, restoredValue(index, entry.plain, entry.normalised));
     });
+    // A parameter added after the first set that the state does not know sounds as the state
+    // did before it existed: at its default.
+    for (int32_t i = firstSetSize(); i < numParameters(); ++i) {
+        if ((restored & (1u << i)) == 0) storeNormalised(i, parameters[i].toNormalised(parameters[i].defaultValue));
+    }
 
     const uint8_t* extension = nullptr;
     size_t extensionSize = 0;

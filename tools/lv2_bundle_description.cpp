@@ -238,10 +238,12 @@ private:
         for (uint32_t c = 0; c < channels; ++c)
             out += audioPort(host::lv2::firstOutputPort(variant) + c, "lv2:OutputPort",
                              host::lv2::audioOutput(variant, c)) + " , ";
-        for (int32_t i = 0; i < effect.numParameters(); ++i)
-            out += controlPort(host::lv2::firstControlPort(variant) + static_cast<uint32_t>(i), i) +
-                   " , ";
-        out += latencyPort(host::lv2::latencyPort(variant, effect.numParameters()));
+        const int32_t firstSet = effect.firstSetSize();
+        for (int32_t i = 0; i < firstSet; ++i)
+            out += controlPort(host::lv2::controlPort(variant, i, firstSet), i) + " , ";
+        out += latencyPort(host::lv2::latencyPort(variant, firstSet));
+        for (int32_t i = firstSet; i < effect.numParameters(); ++i)
+            out += " , " + controlPort(host::lv2::controlPort(variant, i, firstSet), i);
         return out + " .\n\n";
     }
 
@@ -337,6 +339,8 @@ private:
         const std::string unit = text(spec.unit);
         if (unit == "dB") {
             out += " ;\n        units:unit units:db";
+        } else if (unit == "%") {
+            out += " ;\n        units:unit units:pc";
         } else if (!unit.empty()) {
             out += " ;\n        units:unit [\n            a units:Unit ;\n";
             out += "            rdfs:label " + quoted(unit.c_str()) + " ;\n";

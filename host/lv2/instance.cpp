@@ -43,6 +43,7 @@ Instance* Instance::create(Variant variant, double sampleRate,
                                                             : zar::ChannelArrangement::Mono);
 
     instance->numParameters = effect.numParameters();
+    instance->firstSet = effect.firstSetSize();
     for (int32_t i = 0; i < instance->numParameters; ++i) {
         const zar::ParameterSpec& spec = effect.parameterSpec(i);
         instance->defaults[i] = spec.defaultValue;
@@ -69,10 +70,10 @@ void Instance::connect(uint32_t port, void* data) {
         audioIn[port - firstInputPort(variant)] = buffer;
     } else if (port < firstControlPort(variant)) {
         audioOut[port - firstOutputPort(variant)] = buffer;
-    } else if (port < latencyPort(variant, numParameters)) {
-        controls[port - firstControlPort(variant)] = buffer;
-    } else if (port == latencyPort(variant, numParameters)) {
+    } else if (port == latencyPort(variant, firstSet)) {
         latency = buffer;
+    } else if (const int32_t index = parameterOfPort(variant, port, numParameters, firstSet); index >= 0) {
+        controls[index] = buffer;
     }
 }
 

@@ -45,6 +45,7 @@ private:
     zar::Plugin* effect = nullptr;
     Variant variant = Variant::Stereo;
     int32_t numParameters = 0;
+    int32_t firstSet = 0;  // parameters before the latency port (port_layout.h)
 
     // The host's buffers, null while a port is not connected: the effect takes a missing input as
     // silence and writes nothing for a missing output, so every block reaches it whole.

@@ -1,9 +1,10 @@
 // Port numbers of the two LV2 plug-ins, shared by the binding and the generator of their
 // descriptions. Audio inputs come first, then audio outputs, then one control port per parameter
-// in parameter order, then the latency output:
+// of the effect's first set in parameter order, then the latency output, then the parameters
+// added after the first set (so the ports a saved session knows keep their numbers):
 //
-//   stereo: 0 in_l, 1 in_r, 2 out_l, 3 out_r, 4.. the parameters, then latency
-//   mono:   0 in,   1 out,                    2.. the parameters, then latency
+//   stereo: 0 in_l, 1 in_r, 2 out_l, 3 out_r, 4.. the first set, latency, the later parameters
+//   mono:   0 in,   1 out,                    2.. the first set, latency, the later parameters
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,24 @@ constexpr uint32_t channelCount(Variant variant) { return variant == Variant::St
 constexpr uint32_t firstInputPort(Variant) { return 0; }
 constexpr uint32_t firstOutputPort(Variant variant) { return channelCount(variant); }
 constexpr uint32_t firstControlPort(Variant variant) { return 2 * channelCount(variant); }
-constexpr uint32_t latencyPort(Variant variant, int32_t numParameters) {
-    return firstControlPort(variant) + static_cast<uint32_t>(numParameters);
+// firstSet: the number of parameters in the effect's first set (zar::Plugin::firstSetSize).
+constexpr uint32_t latencyPort(Variant variant, int32_t firstSet) {
+    return firstControlPort(variant) + static_cast<uint32_t>(firstSet);
+}
+constexpr uint32_t controlPort(Variant variant, int32_t index, int32_t firstSet) {
+    return index < firstSet ? firstControlPort(variant) + static_cast<uint32_t>(index)
+                            : latencyPort(variant, firstSet) + 1 + static_cast<uint32_t>(index - firstSet);
+}
+// The parameter a control port stands for, or -1 for the latency port and any other.
+constexpr int32_t parameterOfPort(Variant variant, uint32_t port, int32_t numParameters, int32_t firstSet) {
+    if (port < firstControlPort(variant) || port == latencyPort(variant, firstSet)) return -1;
+    const int32_t index = port < latencyPort(variant, firstSet)
+                              ? static_cast<int32_t>(port - firstControlPort(variant))
+                              : firstSet + static_cast<int32_t>(port - latencyPort(variant, firstSet) - 1);
+    return index < numParameters ? index : -1;
 }
 constexpr uint32_t portCount(Variant variant, int32_t numParameters) {
-    return latencyPort(variant, numParameters) + 1;
+    return firstControlPort(variant) + static_cast<uint32_t>(numParameters) + 1;
 }
 
 inline const AudioPortName& audioInput(Variant variant, uint32_t channel) {

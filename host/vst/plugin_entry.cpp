@@ -10,5 +10,9 @@ extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(
     if (callback != nullptr &&
         callback(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
-    return host::attachRecord(new (std::nothrow) Velvetron(), callback);
+    // This format keeps the surface Velvetron was first published with: its eight parameters,
+    // its chunk and its sound (the later controls rest at their defaults).
+    Velvetron* effect = new (std::nothrow) Velvetron();
+    if (effect != nullptr) effect->showFirstSetOnly();
+    return host::attachRecord(effect, callback);
 }

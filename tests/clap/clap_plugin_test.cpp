@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clap_test_host.h"
+#include "effect/parameter_index.h"
 #include "effect/velvetron.h"
 #include "host/clap/plugin_identity.h"
 #include "test_host.h"
@@ -24,6 +25,7 @@ namespace id = host::clapbinding;
 using claptest::Instance;
 using vst2_reference::tables;
 using vst2_reference::vst2Display;
+using vst2_reference::withMixAndAuto;
 
 std::vector<uint8_t> vst2Chunk(testhost::TestHost& host) {
     void* data = nullptr;
@@ -137,7 +139,11 @@ TEST(ClapParameters, ListFlagsRangesAndTexts) {
             char text[256] = {};
             ASSERT_TRUE(plug.params->value_to_text(plug.plugin, info.id, plain, text, sizeof text));
             vst2.setParameter(index, spec.toNormalised(static_cast<float>(plain)));
-            EXPECT_EQ(std::string(text), vst2Display(vst2, index)) << n;
+            // Mix and Auto Output, which the VST 2.4 library does not show: the framework's texts.
+            EXPECT_EQ(std::string(text), index < tables().firstSetSize()
+                                             ? vst2Display(vst2, index)
+                                             : std::string(Velvetron().parameterDisplayOf(index, n).c_str()))
+                << n;
             double back = -100.0;
             if (tables().isReadout(index)) {  // shown, never entered
                 EXPECT_FALSE(plug.params->text_to_value(plug.plugin, info.id, text, &back));
@@ -167,9 +173,10 @@ TEST(ClapParameters, ListFlagsRangesAndTexts) {
     double value = 0.0;
     EXPECT_FALSE(plug.params->text_to_value(plug.plugin, 1, "loud", &value));
     EXPECT_FALSE(plug.params->get_value(plug.plugin, 4, &value));  // Power is listed as Bypass only
-    EXPECT_FALSE(plug.params->get_info(plug.plugin, 8, nullptr));
+    const auto past = static_cast<uint32_t>(tables().numParameters());
+    EXPECT_FALSE(plug.params->get_info(plug.plugin, past, nullptr));
     clap::ParamInfo info{};
-    EXPECT_FALSE(plug.params->get_info(plug.plugin, 8, &info));
+    EXPECT_FALSE(plug.params->get_info(plug.plugin, past, &info));
 }
 
 // One text entry in every format: the words and numbers the renderer's listing shows, in any case.
@@ -200,15 +207,22 @@ TEST(ClapState, SameBytesAsTheVst2ChunkBothWays) {
     ASSERT_NE(vst2.open(), nullptr);
     Instance plug(id::kStereoId);
     ASSERT_NE(plug.state, nullptr);
-    EXPECT_EQ(plug.save(), vst2Chunk(vst2));
+    EXPECT_EQ(plug.save(), withMixAndAuto(vst2Chunk(vst2), 1.0f, 0.0f));
 
-    // VST 2.4 to CLAP, read in small pieces as from a file.
+    // VST 2.4 to CLAP, read in small pieces as from a file: Mix and Auto Output, which the chunk
+    // does not carry, return to their defaults.
     vst2.dispatch(vst::effSetProgram, 0, 4);
     vst2.setParameter(3, 0.62f);
     vst2.setParameter(tables().enableParameter(), 0.0f);
     const std::vector<uint8_t> chunk = vst2Chunk(vst2);
+    plug.in.events.push_back(claptest::paramEvent(0, kMix, 40.0));
+    plug.in.events.push_back(claptest::paramEvent(0, kAutoOutput, 1.0));
+    plug.params->flush(plug.plugin, &plug.in.list, &plug.out.list);
+    plug.in.events.clear();
     ASSERT_TRUE(plug.load(chunk, 5));
-    EXPECT_EQ(plug.save(), chunk);
+    EXPECT_EQ(plug.save(), withMixAndAuto(chunk, 1.0f, 0.0f));
+    EXPECT_EQ(plug.value(kMix), 100.0);
+    EXPECT_EQ(plug.value(kAutoOutput), 0.0);
     EXPECT_EQ(plug.value(id::kBypassId), 1.0);
     // The plain value with the fewest decimals that stands for the same cell.
     EXPECT_EQ(plug.value(3), 6.2);
@@ -219,13 +233,16 @@ TEST(ClapState, SameBytesAsTheVst2ChunkBothWays) {
     plug.in.events.push_back(claptest::paramEvent(0, 1, 27.0));
     plug.in.events.push_back(claptest::paramEvent(0, 7, 0.0));
     plug.in.events.push_back(claptest::paramEvent(0, id::kBypassId, 0.0));
+    plug.in.events.push_back(claptest::paramEvent(0, kMix, 30.0));
+    plug.in.events.push_back(claptest::paramEvent(0, kAutoOutput, 1.0));
     plug.params->flush(plug.plugin, &plug.in.list, &plug.out.list);
     const std::vector<uint8_t> state = plug.save();
     testhost::TestHost fresh;
     ASSERT_NE(fresh.open(), nullptr);
     ASSERT_EQ(fresh.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(state.size()),
                              const_cast<uint8_t*>(state.data())), 1);
-    EXPECT_EQ(vst2Chunk(fresh), state);
+    // The VST 2.4 library keeps the rest and skips the two.
+    EXPECT_EQ(withMixAndAuto(vst2Chunk(fresh), tables().parameterSpec(kMix).toNormalised(30.0f), 1.0f), state);
     ASSERT_TRUE(other.load(state));
     EXPECT_EQ(other.save(), state);
 }
@@ -328,7 +345,7 @@ TEST(ClapPresets, DiscoveredAndLoadedAsProgramChanges) {
         EXPECT_EQ(plug.host.presetsLoaded, 1);
         EXPECT_EQ(plug.host.rescans, 1);
         vst2.dispatch(vst::effSetProgram, 0, static_cast<intptr_t>(p));
-        EXPECT_EQ(plug.save(), vst2Chunk(vst2)) << found.name;
+        EXPECT_EQ(plug.save(), withMixAndAuto(vst2Chunk(vst2), 1.0f, 0.0f)) << found.name;
     }
 
     Instance plug(id::kStereoId);

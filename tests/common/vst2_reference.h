@@ -22,6 +22,28 @@ inline const Velvetron& tables() {
     return effect;
 }
 
+// The state a format that shows Mix and Auto Output saves where the VST 2.4 library saves
+// `vst2`: the same bytes with their two entries after the eight (the count says ten).
+inline std::vector<uint8_t> withMixAndAuto(const std::vector<uint8_t>& vst2, float mix, float autoOutput) {
+    constexpr size_t kExtension = 4 + 8;  // length, "VL20", version
+    std::vector<uint8_t> out(vst2.begin(), vst2.end() - kExtension);
+    out[8] = static_cast<uint8_t>(out[8] + 2);
+    const auto entry = [&out](int32_t index, float normalised) {
+        const zar::ParameterSpec& spec = tables().parameterSpec(index);
+        out.push_back(static_cast<uint8_t>(std::strlen(spec.id)));
+        out.insert(out.end(), spec.id, spec.id + std::strlen(spec.id));
+        for (const float value : {spec.toPlain(normalised), normalised}) {
+            uint8_t bytes[4];
+            std::memcpy(bytes, &value, 4);
+            out.insert(out.end(), bytes, bytes + 4);
+        }
+    };
+    entry(tables().firstSetSize(), mix);
+    entry(tables().firstSetSize() + 1, autoOutput);
+    out.insert(out.end(), vst2.end() - kExtension, vst2.end());
+    return out;
+}
+
 inline std::string vst2Display(testhost::TestHost& host, int32_t index) {
     char text[64] = {};
     host.dispatch(vst::effGetParamDisplay, index, 0, text);

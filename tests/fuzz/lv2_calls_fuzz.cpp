@@ -112,11 +112,13 @@ public:
                                                   : input.ConsumeIntegral<uint32_t>();
         const bool none = input.ConsumeIntegralInRange<int>(0, 5) == 0;
         const uint32_t first = host::lv2::firstControlPort(variant);
-        const uint32_t latencyPort = host::lv2::latencyPort(variant, tables().numParameters());
+        const uint32_t latencyPort = host::lv2::latencyPort(variant, tables().firstSetSize());
+        const int32_t index =
+            host::lv2::parameterOfPort(variant, port, tables().numParameters(), tables().firstSetSize());
         if (port < first) return;  // audio: connected for each run
-        if (port < latencyPort) {
-            connected[port - first] = !none;
-            descriptor->connect_port(handle, port, none ? nullptr : &controls[port - first]);
+        if (index >= 0) {
+            connected[static_cast<size_t>(index)] = !none;
+            descriptor->connect_port(handle, port, none ? nullptr : &controls[static_cast<size_t>(index)]);
         } else if (port == latencyPort) {
             latencyConnected = !none;
             descriptor->connect_port(handle, port, none ? nullptr : &latency);
@@ -202,10 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every port to the host's cells first, as hosts do; the operations may change that.
     for (int32_t i = 0; i < tables().numParameters(); ++i) {
         host.controls[static_cast<size_t>(i)] = tables().parameterSpec(i).defaultValue;
-        descriptor->connect_port(handle, host::lv2::firstControlPort(variant) + static_cast<uint32_t>(i),
+        descriptor->connect_port(handle, host::lv2::controlPort(variant, i, tables().firstSetSize()),
                                  &host.controls[static_cast<size_t>(i)]);
     }
-    descriptor->connect_port(handle, host::lv2::latencyPort(variant, tables().numParameters()), &host.latency);
+    descriptor->connect_port(handle, host::lv2::latencyPort(variant, tables().firstSetSize()), &host.latency);
     host.latencyConnected = true;
     uint32_t budget = kFrameBudget;
     for (int operation = 0; operation < kMaxOperations && input.remaining_bytes() > 0; ++operation) {

@@ -88,10 +88,10 @@ public:
           controls(static_cast<size_t>(tables().numParameters())) {
         for (int32_t i = 0; i < tables().numParameters(); ++i) {
             controls[static_cast<size_t>(i)] = tables().parameterSpec(i).defaultValue;
-            descriptor->connect_port(handle, host::lv2::firstControlPort(variant) + static_cast<uint32_t>(i),
+            descriptor->connect_port(handle, host::lv2::controlPort(variant, i, tables().firstSetSize()),
                                      &controls[static_cast<size_t>(i)]);
         }
-        descriptor->connect_port(handle, host::lv2::latencyPort(variant, tables().numParameters()), &latencyPort);
+        descriptor->connect_port(handle, host::lv2::latencyPort(variant, tables().firstSetSize()), &latencyPort);
     }
     ~Lv2Instance() override {
         if (active) descriptor->deactivate(handle);

@@ -41,16 +41,15 @@ struct PortMap {
 };
 
 // The binding's own numbering.
-inline PortMap layoutPorts(Variant variant, int32_t numParameters) {
+inline PortMap layoutPorts(Variant variant, int32_t numParameters, int32_t firstSet) {
     PortMap map;
     map.channels = host::lv2::channelCount(variant);
     for (uint32_t c = 0; c < map.channels; ++c) {
         map.in[c] = host::lv2::firstInputPort(variant) + c;
         map.out[c] = host::lv2::firstOutputPort(variant) + c;
     }
-    for (int32_t i = 0; i < numParameters; ++i)
-        map.control.push_back(host::lv2::firstControlPort(variant) + static_cast<uint32_t>(i));
-    map.latency = host::lv2::latencyPort(variant, numParameters);
+    for (int32_t i = 0; i < numParameters; ++i) map.control.push_back(host::lv2::controlPort(variant, i, firstSet));
+    map.latency = host::lv2::latencyPort(variant, firstSet);
     return map;
 }
 

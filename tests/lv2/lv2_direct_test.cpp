@@ -26,7 +26,7 @@ const LV2_Descriptor* descriptorOf(Variant variant) {
 lv2test::Lv2Side open(const Scenario& s) {
     lv2test::Lv2Side side;
     side.descriptor = descriptorOf(s.variant);
-    side.ports = lv2test::layoutPorts(s.variant, lv2test::tables().numParameters());
+    side.ports = lv2test::layoutPorts(s.variant, lv2test::tables().numParameters(), lv2test::tables().firstSetSize());
     std::unique_ptr<lv2test::OptionsFeature> options;
     if (s.announcedBlockLength > 0)
         options = std::make_unique<lv2test::OptionsFeature>(s.announcedBlockLength);
@@ -101,7 +101,7 @@ TEST(Lv2Library, UnconnectedPortsAndEmptyRuns) {
         d->run(handle, 64);
         d->run(handle, 20000);  // a long block with nothing to read or write
         const lv2test::PortMap ports =
-            lv2test::layoutPorts(variant, lv2test::tables().numParameters());
+            lv2test::layoutPorts(variant, lv2test::tables().numParameters(), lv2test::tables().firstSetSize());
         float latency = -1.0f;
         d->connect_port(handle, ports.latency, &latency);
         d->run(handle, 0);

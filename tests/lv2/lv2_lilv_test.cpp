@@ -200,7 +200,7 @@ TEST_P(LilvHost, ReadsTheDescriptionOfTheCode) {
     ASSERT_NE(enable, nullptr);
     EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, enable)), "power");
     ASSERT_TRUE(lilv_plugin_has_latency(plugin));
-    EXPECT_EQ(ports.latency, host::lv2::latencyPort(GetParam(), t.numParameters()));
+    EXPECT_EQ(ports.latency, host::lv2::latencyPort(GetParam(), t.firstSetSize()));
 }
 
 // The six factory presets, with the VST 2.4 library's program names, and "Default", for both

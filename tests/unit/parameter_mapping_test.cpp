@@ -129,17 +129,27 @@ TEST(ParameterMapping, DiscreteIndexRows) {
         EXPECT_EQ(zar::discreteIndex(row.spec, row.normalised), row.index) << row.normalised;
 }
 
+// The first eight are the surface the effect was first published with; Mix and Auto Output
+// follow, and a binding that keeps the first surface shows only the eight.
 TEST(ParameterMapping, VelvetronDefaults) {
     Velvetron effect;
-    const float normalised[] = {0.8f, 0.3f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
-    const float plain[] = {3.5762786865234375e-7f, 9.0f, 0.0f, 0.0f, 1.0f, 0.0f, -20.0f, 1.0f};
-    ASSERT_EQ(effect.numParameters(), 8);
-    for (int32_t i = 0; i < 8; ++i) {
+    const float normalised[] = {0.8f, 0.3f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+    const float plain[] = {3.5762786865234375e-7f, 9.0f, 0.0f, 0.0f, 1.0f, 0.0f, -20.0f, 1.0f, 100.0f, 0.0f};
+    ASSERT_EQ(effect.numParameters(), 10);
+    EXPECT_EQ(effect.firstSetSize(), 8);
+    for (int32_t i = 0; i < 10; ++i) {
         EXPECT_EQ(effect.getParameter(i), normalised[i]) << i;
         EXPECT_EQ(effect.plainValue(i), plain[i]) << i;
     }
-    const char* ids[] = {"output", "drive", "flair", "deess", "power", "glow", "vu", "engine"};
-    for (int32_t i = 0; i < 8; ++i) EXPECT_STREQ(effect.parameterSpec(i).id, ids[i]);
+    const char* ids[] = {"output", "drive", "flair", "deess", "power", "glow", "vu", "engine", "mix", "auto"};
+    for (int32_t i = 0; i < 10; ++i) EXPECT_STREQ(effect.parameterSpec(i).id, ids[i]);
+
+    effect.showFirstSetOnly();
+    EXPECT_EQ(effect.numParameters(), 8);
+    effect.setParameter(8, 0.0f);
+    EXPECT_EQ(effect.getParameter(8), 0.0f) << "out of reach: reads as 0";
+    effect.showFirstSetOnly();
+    EXPECT_EQ(effect.numParameters(), 8);
 }
 
 }  // namespace

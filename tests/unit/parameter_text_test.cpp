@@ -73,7 +73,8 @@ TEST_F(VelvetronText, ContinuousRows) {
         {1, 30.0f, "+30.0 dB"}, {3, 0.0f, "Off"},        {3, 0.05f, "Off"},
         {3, 0.06f, "0.1"},      {3, 10.0f, "10.0"},      {5, 0.0f, "0 %"},
         {5, 0.5f, "50 %"},      {5, 1.0f, "100 %"},      {6, -20.0f, "-20.0 VU"},
-        {6, 0.0f, "+0.0 VU"},   {6, 3.0f, "+3.0 VU"},
+        {6, 0.0f, "+0.0 VU"},   {6, 3.0f, "+3.0 VU"},    {8, 0.0f, "0 %"},
+        {8, 30.0f, "30 %"},     {8, 100.0f, "100 %"},
     };
     for (const auto& row : rows) EXPECT_EQ(show(row.index, row.plain), row.text) << row.index;
 }
@@ -86,7 +87,7 @@ TEST_F(VelvetronText, SwitchesAndChoiceFollowTheirCells) {
     } rows[] = {
         {2, 0.0f, "Off"},   {2, 1.0f, "On"},      {2, 0.4999f, "Off"},  {2, 0.49995f, "On"},
         {4, 0.6f, "On"},    {4, 0.0f, "Off"},     {7, 0.0f, "Beast"},   {7, 1.0f, "Beauty"},
-        {7, 0.4f, "Beast"}, {7, 0.5f, "Beauty"},
+        {7, 0.4f, "Beast"}, {7, 0.5f, "Beauty"},  {9, 0.0f, "Off"},     {9, 1.0f, "On"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(showCell(row.index, row.normalised), row.text) << row.index << " " << row.normalised;
@@ -128,7 +129,11 @@ TEST_F(VelvetronText, TextEntryRows) {
         {2, "1", true, 1.0f},
         {2, "0.7", true, 1.0f},
         {-1, "1", false, 0.0f},
-        {8, "1", false, 0.0f},
+        {8, "30", true, 0.3f},
+        {8, "30 %", true, 0.3f},
+        {9, "1", true, 1.0f},
+        {9, "On", false, 0.0f},
+        {10, "1", false, 0.0f},
         {1, nullptr, false, 0.0f},
     };
     for (const auto& row : rows) {

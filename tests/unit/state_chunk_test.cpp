@@ -8,9 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "effect/parameter_index.h"
 #include "effect/velvetron.h"
 #include "recording_effect.h"
 
+// Most cases here are the chunk of the surface Velvetron was first published with (eight
+// parameters, 134 bytes), which a binding that keeps it shows (showFirstSetOnly); the last ones
+// carry Mix and Auto Output as two more entries.
 namespace {
 
 // Builds chunks byte by byte, little-endian.
@@ -58,6 +62,7 @@ float readFloat(const std::vector<uint8_t>& b, size_t at) {
 
 TEST(StateChunk, VelvetronLayout) {
     Velvetron effect;
+    effect.showFirstSetOnly();
     const std::vector<uint8_t> chunk = saved(effect);
     ASSERT_EQ(chunk.size(), 134u);
     const std::vector<uint8_t> start = ChunkBuilder().header(2, 8).bytes;
@@ -72,10 +77,12 @@ TEST(StateChunk, VelvetronLayout) {
 
 TEST(StateChunk, RoundTripKeepsEveryCellAndTheEngine) {
     Velvetron source;
+    source.showFirstSetOnly();
     source.setProgram(4);
     source.setParameter(1, 0.123456f);
     const std::vector<uint8_t> chunk = saved(source);
     Velvetron target;
+    target.showFirstSetOnly();
     target.setParameter(7, 0.0f);
     ASSERT_TRUE(target.setChunk(chunk.data(), chunk.size()));
     EXPECT_EQ(cells(target), cells(source));
@@ -86,6 +93,7 @@ TEST(StateChunk, RoundTripKeepsEveryCellAndTheEngine) {
 
 TEST(StateChunk, EngineFallsBackToBeastWithoutTheMark) {
     Velvetron source;
+    source.showFirstSetOnly();
     const std::vector<uint8_t> full = saved(source);
     const std::vector<uint8_t> entriesOnly(full.begin(), full.end() - 12);
     std::vector<uint8_t> otherMark = full;
@@ -96,12 +104,14 @@ TEST(StateChunk, EngineFallsBackToBeastWithoutTheMark) {
     emptyExtension[emptyExtension.size() - 4] = 0;
     for (const std::vector<uint8_t>* chunk : std::initializer_list<const std::vector<uint8_t>*>{&entriesOnly, &otherMark, &longExtension, &emptyExtension}) {
         Velvetron target;
+        target.showFirstSetOnly();
         ASSERT_TRUE(target.setChunk(chunk->data(), chunk->size()));
         EXPECT_EQ(target.getParameter(7), 0.0f) << chunk->size();
         EXPECT_EQ(target.getParameter(1), 0.3f);
     }
     // A mark does not stick to the next restore.
     Velvetron target;
+    target.showFirstSetOnly();
     ASSERT_TRUE(target.setChunk(full.data(), full.size()));
     target.setParameter(7, 1.0f);
     ASSERT_TRUE(target.setChunk(entriesOnly.data(), entriesOnly.size()));
@@ -136,6 +146,7 @@ TEST(StateChunk, RestoreRulesForOneEntry) {
         else
             b.entry("drive", row.plain);
         Velvetron effect;
+        effect.showFirstSetOnly();
         ASSERT_TRUE(effect.setChunk(b.bytes.data(), b.bytes.size())) << row.what;
         EXPECT_EQ(effect.getParameter(1), row.restored) << row.what;
     }
@@ -164,6 +175,7 @@ TEST(StateChunk, MatchesByIdSkipsUnknownAndAppliesDuplicatesInOrder) {
 
 TEST(StateChunk, EmptyChunkAppliesOnlyTheEngineRule) {
     Velvetron effect;
+    effect.showFirstSetOnly();
     effect.setParameter(1, 0.9f);
     const std::vector<uint8_t> chunk = ChunkBuilder().header(2, 0).bytes;
     ASSERT_TRUE(effect.setChunk(chunk.data(), chunk.size()));
@@ -175,6 +187,7 @@ TEST(StateChunk, EmptyChunkAppliesOnlyTheEngineRule) {
 // A refused chunk changes nothing at all: no cell, no announcement, no hooks, no reset request.
 TEST(StateChunk, RefusedChunksChangeNothing) {
     Velvetron source;
+    source.showFirstSetOnly();
     source.setProgram(5);
     const std::vector<uint8_t> valid = saved(source);
 
@@ -197,12 +210,14 @@ TEST(StateChunk, RefusedChunksChangeNothing) {
 
     for (const std::vector<uint8_t>& chunk : refused) {
         Velvetron effect;
+        effect.showFirstSetOnly();
         const std::vector<float> before = cells(effect);
         EXPECT_FALSE(effect.setChunk(chunk.data(), chunk.size())) << chunk.size();
         EXPECT_EQ(cells(effect), before) << chunk.size();
         EXPECT_FALSE(effect.resetRequested.load()) << chunk.size();
     }
     Velvetron effect;
+    effect.showFirstSetOnly();
     EXPECT_FALSE(effect.setChunk(nullptr, 100));
     EXPECT_FALSE(effect.resetRequested.load());
 }
@@ -222,6 +237,7 @@ TEST(StateChunk, RefusalCallsNoHookAndAnnouncesNothing) {
 // unchanged state is handed out again from the same bytes.
 TEST(StateChunk, HandedOutBytesOutliveTheNextCalls) {
     Velvetron effect;
+    effect.showFirstSetOnly();
     const zar::ChunkView first = effect.getChunk();
     const std::vector<uint8_t> firstCopy(first.data, first.data + first.size);
     EXPECT_EQ(effect.getChunk().data, first.data) << "unchanged state: same bytes, nothing rewritten";
@@ -242,6 +258,7 @@ TEST(StateChunk, HandedOutBytesOutliveTheNextCalls) {
 // states, until its own thread asks again.
 TEST(StateChunk, HandedOutBytesStayWithTheirThread) {
     Velvetron effect;
+    effect.showFirstSetOnly();
     const zar::ChunkView held = effect.getChunk();
     const std::vector<uint8_t> heldCopy(held.data, held.data + held.size);
     std::thread other([&] {
@@ -261,6 +278,7 @@ TEST(StateChunk, ConcurrentRestoresKeepTheirOwnMark) {
     const std::vector<uint8_t> marked = saved(*std::make_unique<Velvetron>());
     ASSERT_EQ(Velvetron().getParameter(7), 1.0f);
     Velvetron effect;
+    effect.showFirstSetOnly();
     const auto restoreMany = [&] {
         int lostMark = 0;
         for (int i = 0; i < 2000; ++i) {
@@ -275,6 +293,40 @@ TEST(StateChunk, ConcurrentRestoresKeepTheirOwnMark) {
     other.join();
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(lostElsewhere, 0);
+}
+
+// A state with Mix and Auto Output restores where only the first eight are shown with those
+// eight intact (the two entries are skipped), and a state without them, older or from there,
+// restores them to their defaults, Mix 100 % and Auto Output Off.
+TEST(StateChunk, MixAndAutoOutputTravelAsTwoMoreEntries) {
+    Velvetron full;
+    full.setParameterPlain(kDrive, 12.0f);
+    full.setParameterPlain(kMix, 30.0f);
+    full.setParameterPlain(kAutoOutput, 1.0f);
+    const std::vector<uint8_t> withThem = saved(full);
+    ASSERT_EQ(withThem.size(), 134u + (1 + 3 + 8) + (1 + 4 + 8));
+    EXPECT_EQ(withThem[8], 10);
+
+    Velvetron first;
+    first.showFirstSetOnly();
+    ASSERT_TRUE(first.setChunk(withThem.data(), withThem.size()));
+    EXPECT_EQ(first.getParameter(kDrive), 0.4f);
+    const std::vector<uint8_t> withoutThem = saved(first);
+    ASSERT_EQ(withoutThem.size(), 134u);
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(first.getParameter(i), full.getParameter(i)) << i;
+
+    Velvetron back;
+    back.setParameterPlain(kMix, 50.0f);
+    back.setParameterPlain(kAutoOutput, 1.0f);
+    ASSERT_TRUE(back.setChunk(withoutThem.data(), withoutThem.size()));
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(back.getParameter(i), full.getParameter(i)) << i;
+    EXPECT_EQ(back.getParameter(kMix), 1.0f);
+    EXPECT_EQ(back.getParameter(kAutoOutput), 0.0f);
+
+    ASSERT_TRUE(back.setChunk(withThem.data(), withThem.size()));
+    EXPECT_FLOAT_EQ(back.plainValue(kMix), 30.0f);
+    EXPECT_EQ(back.getParameter(kAutoOutput), 1.0f);
+    EXPECT_EQ(saved(back), withThem);
 }
 
 }  // namespace

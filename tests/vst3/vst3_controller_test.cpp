@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/parameter_index.h"
 #include "effect/velvetron.h"
 #include "host/vst3/plugin_identity.h"
 #include "test_host.h"
@@ -24,6 +25,7 @@ using vst3test::Instance;
 using vst3test::narrow;
 using vst2_reference::tables;
 using vst2_reference::vst2Display;
+using vst2_reference::withMixAndAuto;
 
 std::string vst3Display(Instance& plug, vst3::ParamID pid, double value) {
     vst3::String128 text{};
@@ -131,10 +133,13 @@ TEST(Vst3Controller, ParametersAndTextsAreTheVst2Ones) {
         const int32_t steps = spec.kind == zar::ParameterKind::Toggle ? 1
                               : spec.kind == zar::ParameterKind::Choice ? spec.numChoices - 1 : 0;
         EXPECT_EQ(info.stepCount, steps);
+        // Mix and Auto Output, which the VST 2.4 library does not show: the framework's own texts.
+        const bool inVst2 = index < tables().firstSetSize();
+        Velvetron own;
         for (int step = 0; step <= 64; ++step) {
             const float value = static_cast<float>(step) / 64.0f;
             vst2.setParameter(index, value);
-            const std::string text = vst2Display(vst2, index);
+            const std::string text = inVst2 ? vst2Display(vst2, index) : own.parameterDisplayOf(index, value).c_str();
             EXPECT_EQ(vst3Display(plug, info.id, value), text) << value;
             if (readout) continue;
             const std::u16string wide = vst3test::widen(text.substr(0, text.find(' ')));
@@ -144,12 +149,14 @@ TEST(Vst3Controller, ParametersAndTextsAreTheVst2Ones) {
             char entry[64];
             std::snprintf(entry, sizeof entry, "%s", text.substr(0, text.find(' ')).c_str());
             vst2.setParameter(index, 0.123f);
-            const bool vst2Accepted = vst2.dispatch(vst::effString2Parameter, index, 0, entry) == 1;
+            float expected = -1.0f;
+            const bool vst2Accepted = inVst2 ? vst2.dispatch(vst::effString2Parameter, index, 0, entry) == 1
+                                             : own.parseParameterText(index, entry, expected);
             // What the VST 2.4 entry takes, VST 3 takes alike; and whole display texts read back
             // ("Off" too, which the VST 2.4 entry, a number's, refuses).
             if (vst2Accepted) {
                 EXPECT_TRUE(accepted) << text;
-                EXPECT_EQ(static_cast<float>(parsed), vst2.getParameter(index)) << text;
+                EXPECT_EQ(static_cast<float>(parsed), inVst2 ? vst2.getParameter(index) : expected) << text;
             }
             const std::u16string whole = vst3test::widen(text);
             ASSERT_EQ(plug.controller->getParamValueByString(info.id, const_cast<char16_t*>(whole.c_str()), parsed),
@@ -292,23 +299,36 @@ TEST(Vst3State, TheSameBytesAsTheVst2ChunkBothWays) {
     const auto size = vst2.dispatch(vst::effGetChunk, 0, 0, &chunk);
     ASSERT_GT(size, 0);
     const std::vector<uint8_t> vst2Bytes(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
-    EXPECT_EQ(plug.state(), vst2Bytes);
+    EXPECT_EQ(plug.state(), withMixAndAuto(vst2Bytes, 1.0f, 0.0f));
 
-    // VST 2.4 -> VST 3: a fresh instance takes the chunk and shows its values.
+    // VST 2.4 -> VST 3: a fresh instance takes the chunk and shows its values, Mix and Auto
+    // Output at their defaults even where they were set.
     Instance restored(id::kClassId);
+    restored.controller->setParamNormalized(kMix, 0.5);
+    restored.controller->setParamNormalized(kAutoOutput, 1.0);
     ASSERT_EQ(restored.restore(vst2Bytes), vst3::kResultOk);
-    for (int32_t i = 0; i < tables().numParameters(); ++i)
+    for (int32_t i = 0; i < tables().firstSetSize(); ++i)
         if (i != tables().enableParameter()) {
             EXPECT_EQ(restored.controller->getParamNormalized(static_cast<vst3::ParamID>(i)), vst2.getParameter(i)) << i;
         }
-    // VST 3 -> VST 2.4, with Power off through the bypass.
+    EXPECT_EQ(restored.controller->getParamNormalized(kMix), 1.0);
+    EXPECT_EQ(restored.controller->getParamNormalized(kAutoOutput), 0.0);
+    // VST 3 -> VST 2.4, with Power off through the bypass, Mix 30 % and Auto Output On: the VST
+    // 2.4 library skips the two and keeps the rest.
     restored.controller->setParamNormalized(id::kBypassId, 1.0);
+    restored.controller->setParamNormalized(kMix, 0.3);
+    restored.controller->setParamNormalized(kAutoOutput, 1.0);
     std::vector<uint8_t> bytes = restored.state();
     testhost::TestHost other;
     ASSERT_NE(other.open(), nullptr);
     ASSERT_EQ(other.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(bytes.size()), bytes.data()), 1);
     EXPECT_EQ(other.getParameter(tables().enableParameter()), 0.0f);
     for (const auto& s : settings) EXPECT_EQ(other.getParameter(static_cast<int32_t>(s[0])), s[1]);
+    void* otherChunk = nullptr;
+    const auto otherSize = other.dispatch(vst::effGetChunk, 0, 0, &otherChunk);
+    const std::vector<uint8_t> otherBytes(static_cast<uint8_t*>(otherChunk),
+                                          static_cast<uint8_t*>(otherChunk) + otherSize);
+    EXPECT_EQ(withMixAndAuto(otherBytes, 0.3f, 1.0f), bytes);
 
     // Damaged or foreign: refused, nothing changed.
     std::vector<uint8_t> wrongMagic = bytes;
