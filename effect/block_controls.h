@@ -11,7 +11,9 @@
 
 struct BlockControls {
     float driveTarget;
-    float outputTarget;
+    float outputTarget;  // the tube's output gain, with Auto Output's compensation
+    float dryTarget;     // the dry signal's gain in a blend (Output alone)
+    float mixTarget;     // 0 dry .. 1 tube
     float flairTarget;
     float powerTarget;
     float engineTarget;

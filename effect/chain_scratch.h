@@ -26,6 +26,7 @@ struct alignas(32) ChainScratch {
 
     // Per-sample controls after each sample's glide or ramp step.
     RestingBlock driveGain, outputGain, powerMix, engineMix;
+    RestingBlock mixAmount, dryGain;  // the tube-dry blend, read only while it is not all tube
     RestingBlock beastPreGain, beastMakeupGain, beastBias, beastBiasTanh, beastSlopeNorm;
     RestingBlock beautyDrive, beautyInverse;  // over Beauty's stretch of the block
 

@@ -1,5 +1,12 @@
-// The chain's last stage, per sample: the engine crossfade with the output gain, the Power
-// crossfade against the dry input delayed by the oversampler's latency, and the VU power sum.
+// The chain's last stage, per sample: the engine crossfade with the output gain, Mix's blend of
+// that with the dry input delayed by the oversampler's latency, the Power crossfade against the
+// same dry input, and the VU power sum.
+//
+// Mix blends with linear (equal-gain) weights, tube x m + dry x (1 - m), Output applying to both
+// (Auto Output's compensation to the tube alone). The two signals are in phase and, with Auto
+// Output, about equally loud, so they add as amplitudes: equal-gain weights keep such a blend's
+// level where the two ends are, at every m. Equal-power weights (sqrt m, sqrt (1 - m)) suit
+// uncorrelated signals only: on correlated ones they bulge, by 3 dB at 50 %.
 #pragma once
 
 #include <array>
@@ -12,6 +19,8 @@ struct MixTracks {
     const float* beastMakeupGain;
     const float* engineMix;
     const float* powerMix;
+    const float* mixAmount;  // 1 = tube alone; read only by a blending mix (kBlend)
+    const float* dryGain;
     // The samples [beautyBegin, beautyEnd) are those where the engine crossfade is above 0, where
     // Beauty is in: one stretch, as the crossfade moves one way within a block (runningStretch).
     int32_t beautyBegin, beautyEnd;
@@ -23,8 +32,9 @@ struct MixTracks {
 // in order. Returns sum plus the block's (outL^2 + outR^2) / 2. A group where the engine
 // crossfade leaves Beauty in some samples and not in others (where it reaches 0) runs sample by
 // sample. With kChannels 1 (a mono arrangement) the right channel is the left one: only the left
-// is computed and written, and the sum takes its values for both, in the same order.
-template <class V, int32_t kChannels = 2>
+// is computed and written, and the sum takes its values for both, in the same order. Without
+// kBlend (Mix at 100 % for the whole block) the tube's signal goes on as it is.
+template <class V, int32_t kChannels = 2, bool kBlend = false>
 float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, const float* beastL,
                     const float* beastR, const float* beautyL, const float* beautyR,
                     std::array<DryDelay, 2>& dryDelay, float* outL, float* outR, int32_t n, float sum) {
@@ -41,12 +51,20 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
             return engine <= 0.0f ? beast * (output * makeup)
                                   : beauty * (engine * output) + beast * (((1.0f - engine) * output) * makeup);
         };
+        const auto blend = [&](float tube, float dry) {
+            if constexpr (kBlend) {
+                const float mix = t.mixAmount[i];
+                return tube * mix + dry * (t.dryGain[i] * (1.0f - mix));
+            } else {
+                return tube;
+            }
+        };
         const float dryL = dryLine[0][i];
-        const float left = S::fma(t.powerMix[i], wet(beastL[i], beautyL[i]) - dryL, dryL);
+        const float left = S::fma(t.powerMix[i], blend(wet(beastL[i], beautyL[i]), dryL) - dryL, dryL);
         float right = left;
         if constexpr (kChannels == 2) {
             const float dryR = dryLine[1][i];
-            right = S::fma(t.powerMix[i], wet(beastR[i], beautyR[i]) - dryR, dryR);
+            right = S::fma(t.powerMix[i], blend(wet(beastR[i], beautyR[i]), dryR) - dryR, dryR);
         }
         outL[i] = left;
         if constexpr (kChannels == 2) outR[i] = right;
@@ -65,7 +83,11 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
         const Vec output = V::load(t.outputGain + i);
         const Vec makeup = V::load(t.beastMakeupGain + i);
         const Vec power = V::load(t.powerMix + i);
-        // One channel's wet signal and output, the same operations for either.
+        Vec mix{}, dryWeight{};
+        if constexpr (kBlend) {
+            mix = V::load(t.mixAmount + i);
+            dryWeight = V::mul(V::load(t.dryGain + i), V::sub(V::splat(1.0f), mix));
+        }        // One channel's wet signal and output, the same operations for either.
         const auto mixChannel = [&](const float* beast, const float* beauty, const Vec dry) {
             Vec wet;
             if (beautyOut) {
@@ -76,6 +98,7 @@ float mixBlockLanes(const MixTracks& t, const float* inL, const float* inR, cons
                 const Vec beastGain = V::mul(V::mul(V::sub(V::splat(1.0f), engine), output), makeup);
                 wet = V::add(V::mul(V::load(beauty + i), beautyGain), V::mul(V::load(beast + i), beastGain));
             }
+            if constexpr (kBlend) wet = V::add(V::mul(wet, mix), V::mul(dry, dryWeight));
             return V::fma(power, V::sub(wet, dry), dry);
         };
         const Vec left = mixChannel(beastL, beautyL, dryL);

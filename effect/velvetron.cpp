@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "effect/auto_output.h"
 #include "effect/decibels.h"
 #include "effect/parameter_index.h"
 #include "effect/smoothing.h"
@@ -130,6 +131,8 @@ void Velvetron::reset() {
     flairFilter.reset(controls.flairTarget != 0.0f);
     powerMix = controls.powerTarget;
     engineMix = controls.engineTarget;
+    mixAmount = controls.mixTarget;
+    dryGain = controls.dryTarget;
 
     idleSleep.reset();
 }
@@ -143,11 +146,20 @@ BlockControls Velvetron::convertControls(const ControlCells& cells) const {
     const auto plain = [&](int32_t index) { return parameterSpec(index).toPlain(cells[index]); };
     const auto on = [&](int32_t index) { return zar::discreteIndex(parameterSpec(index), cells[index]) != 0; };
     BlockControls controls{};
+    const int32_t engine = zar::discreteIndex(parameterSpec(kEngine), cells[kEngine]);
+    const int32_t flair = zar::discreteIndex(parameterSpec(kFlair), cells[kFlair]);
+    const float outputDb = plain(kOutput);
+    const float outputGain = decibelsToGain(outputDb);
     controls.driveTarget = decibelsToGain(plain(kDrive));
-    controls.outputTarget = decibelsToGain(plain(kOutput));
-    controls.flairTarget = on(kFlair) ? 1.0f : 0.0f;
+    // The tube's gain: Output's to the bit without Auto Output's compensation.
+    controls.outputTarget = on(kAutoOutput) ? decibelsToGain(outputDb + autoOutputDb(engine, flair, plain(kDrive)))
+                                            : outputGain;
+    controls.dryTarget = outputGain;
+    // Mix's normalised value is its fraction: 1 at 100 %, exactly.
+    controls.mixTarget = cells[kMix];
+    controls.flairTarget = flair != 0 ? 1.0f : 0.0f;
     controls.powerTarget = on(kPower) ? 1.0f : 0.0f;
-    controls.engineTarget = static_cast<float>(zar::discreteIndex(parameterSpec(kEngine), cells[kEngine]));
+    controls.engineTarget = static_cast<float>(engine);
     controls.deessAmount = plain(kDeess);
     controls.beastTargets = beastTargets(plain(kDrive));
     return controls;
@@ -239,7 +251,8 @@ bool Velvetron::chainSettled(const BlockControls& controls) const {
     const float a = glideCoefficient;
     const BeastSet& target = controls.beastTargets;
     return powerMix == controls.powerTarget && engineMix == controls.engineTarget &&
-           flairFilter.mix == controls.flairTarget &&
+           flairFilter.mix == controls.flairTarget && mixAmount == controls.mixTarget &&
+           !wouldMove(dryGain, controls.dryTarget, a) &&
            !wouldMove(driveGain, controls.driveTarget, a) &&
            !wouldMove(outputGain, controls.outputTarget, a) && !anyMoves(beast, target, a);
 }

@@ -126,6 +126,10 @@ private:
     BeastSet beast{1.0f, 1.0f, 0.04f, 0.04f, 1.3f};
     float powerMix = 1.0f;
     float engineMix = 1.0f;
+    // The blend of tube and dry (1 = tube alone), ramping at the engine crossfade's pace, and the
+    // dry signal's gliding gain in it.
+    float mixAmount = 1.0f;
+    float dryGain = 1.0f;
 
     ChainScratch scratch{};
     // Mono blocks ran since the last stereo one: the right channel's state is behind.

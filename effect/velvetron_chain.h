@@ -189,6 +189,10 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     glideTrack<F>(beast.biasTanh, beastTarget.biasTanh, glide, scratch.beastBiasTanh, n);
     rampTrack<F>(powerMix, controls.powerTarget, powerStep, scratch.powerMix, n);
     const bool engineSettled = rampTrack<F>(engineMix, controls.engineTarget, engineStep, scratch.engineMix, n);
+    // Mix moves at the engine crossfade's pace; the dry gain glides as Output does.
+    const bool mixSettled = rampTrack<F>(mixAmount, controls.mixTarget, engineStep, scratch.mixAmount, n);
+    glideTrack<F>(dryGain, controls.dryTarget, glide, scratch.dryGain, n);
+    const bool blends = !mixSettled || mixAmount != 1.0f;
 
     // De-esser, glow envelope and Flair: serial, the two channels side by side in the kernel's
     // pair set. Local copies keep their states in registers.
@@ -316,7 +320,12 @@ float Velvetron::runSubBlock(const float* inL, const float* inR, float* outL, fl
     }
 
     const MixTracks tracks{scratch.outputGain.data(), scratch.beastMakeupGain.data(), scratch.engineMix.data(),
-                           scratch.powerMix.data(), beautyBegin, beautyEnd};
+                           scratch.powerMix.data(), scratch.mixAmount.data(), scratch.dryGain.data(), beautyBegin,
+                           beautyEnd};
+    if (blends) {
+        return mixBlockLanes<V, kChannels, true>(tracks, inL, inR, left.beast.data(), right.beast.data(),
+                                                 left.beauty.data(), right.beauty.data(), dryDelay, outL, outR, n, sum);
+    }
     return mixBlockLanes<V, kChannels>(tracks, inL, inR, left.beast.data(), right.beast.data(), left.beauty.data(),
                             right.beauty.data(), dryDelay, outL, outR, n, sum);
 }

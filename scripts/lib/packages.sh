@@ -5,8 +5,9 @@
 # shellcheck shell=bash
 
 # scripts/render: the plug-in, its LV2 bundle (with the editor, whose window needs libX11) and
-# velvetron-render, configured with render_cmake_args (no tests, no benchmark).
-render_packages=(g++ cmake make libsndfile1-dev lv2-dev libx11-dev)
+# velvetron-render (loudness through libebur128), configured with render_cmake_args (no tests,
+# no benchmark).
+render_packages=(g++ cmake make libsndfile1-dev libebur128-dev lv2-dev libx11-dev)
 render_cmake_args=(-DCMAKE_BUILD_TYPE=Release -DVELVETRON_TESTS=OFF -DVELVETRON_BENCH=OFF)
 
 # The README's build line (cmake -S . -B build/native): the above with the tests (GoogleTest,
