@@ -31,7 +31,7 @@ struct Lv2Editor {
     Velvetron table;
 
     uint32_t port(int32_t index) const {
-        return host::lv2::firstControlPort(variant) + static_cast<uint32_t>(index);
+        return host::lv2::controlPort(variant, index, table.firstSetSize());
     }
     void writePlain(int32_t index, float plain) {
         write(controller, port(index), sizeof(float), 0, &plain);
@@ -129,9 +129,9 @@ void cleanup(LV2UI_Handle handle) {
 void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
     Lv2Editor* e = from(handle);
     if (format != 0 || size != sizeof(float) || buffer == nullptr) return;
-    const uint32_t first = host::lv2::firstControlPort(e->variant);
-    if (port < first || port - first >= static_cast<uint32_t>(e->table.numParameters())) return;
-    const int32_t index = static_cast<int32_t>(port - first);
+    const int32_t index =
+        host::lv2::parameterOfPort(e->variant, port, e->table.numParameters(), e->table.firstSetSize());
+    if (index < 0) return;
     const float plain = *static_cast<const float*>(buffer);
     e->api->setParameter(e->editor, index, e->table.parameterSpec(index).toNormalised(plain));
 }
