@@ -45,18 +45,18 @@ struct Golden {
 };
 
 constexpr Golden kGolden[] = {
-    {"defaults", 0, 0x228bbe7b6be8fe3ull},
-    {"defaults", 1, 0xcd677a1ea066319aull},
-    {"defaults", 2, 0x5464570f03ac6ae7ull},
-    {"beast", 0, 0xa0f79c093500bfadull},
-    {"power-off", 0, 0x71ffdcb2007a78full},
-    {"preset", 0, 0x13456280afc42229ull},
-    {"preset-changed", 0, 0x8f246ddbe3c81b6bull},
-    {"meters-full", 0, 0xdafd48f79b3cc8c9ull},
-    {"meters-full", 2, 0xd024017802a3d5e5ull},
-    {"meters-moving", 1, 0xd500fa483555b851ull},
-    {"preset-menu", 0, 0x9b4ebe26a21aff34ull},
-    {"typing", 2, 0x3dc738f8860712a5ull},
+    {"defaults", 0, 0xc8a9c870ba651bfcull},
+    {"defaults", 1, 0xb96b014cc124f62bull},
+    {"defaults", 2, 0x6e4ea993566d4dd2ull},
+    {"beast", 0, 0xbbbe42a7af24cfb2ull},
+    {"power-off", 0, 0x66f99c727f339b39ull},
+    {"preset", 0, 0xce32e7a34055d2faull},
+    {"preset-changed", 0, 0x57fda7e02070fe40ull},
+    {"meters-full", 0, 0xa955585ce18207eull},
+    {"meters-full", 2, 0x7614980bec51a0d0ull},
+    {"meters-moving", 1, 0x18f2cd797eb3e58full},
+    {"preset-menu", 0, 0x9c70e43768710003ull},
+    {"typing", 2, 0xc83970ef38d289f8ull},
 };
 
 TEST(FacePixels, EachStateDrawsItsGoldenPixels) {

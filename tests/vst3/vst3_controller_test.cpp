@@ -232,10 +232,16 @@ TEST(Vst3Controller, PresetChosenWithoutAudioAppliesAtOnce) {
         void* chunk = nullptr;
         const auto size = vst2.dispatch(vst::effGetChunk, 0, 0, &chunk);
         ASSERT_GT(size, 0);
-        EXPECT_EQ(plug.state(), std::vector<uint8_t>(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size));
+        EXPECT_EQ(plug.state(), withMixAndAuto(std::vector<uint8_t>(static_cast<uint8_t*>(chunk),
+                                                                    static_cast<uint8_t*>(chunk) + size),
+                                               1.0f, 0.0f));
+        // Mix and Auto Output, which the VST 2.4 program does not carry, at their defaults.
+        const auto expected = [&vst2](int32_t i) {
+            return i < tables().firstSetSize() ? vst2.getParameter(i) : tables().getParameter(i);
+        };
         for (int32_t i = 0; i < tables().numParameters(); ++i)
             if (i != enable) {
-                EXPECT_EQ(plug.controller->getParamNormalized(static_cast<vst3::ParamID>(i)), vst2.getParameter(i)) << i;
+                EXPECT_EQ(plug.controller->getParamNormalized(static_cast<vst3::ParamID>(i)), expected(i)) << i;
             }
 
         plug.start(48000.0, 64);
@@ -247,10 +253,12 @@ TEST(Vst3Controller, PresetChosenWithoutAudioAppliesAtOnce) {
             const vst3test::ValueQueue& queue = plug.outputChanges.queue(q);
             const auto index = static_cast<int32_t>(queue.id);
             if (queue.id == id::kBypassId || tables().isReadout(index) || queue.points.empty()) continue;
-            EXPECT_EQ(static_cast<float>(queue.points.back().value), vst2.getParameter(index)) << index;
+            EXPECT_EQ(static_cast<float>(queue.points.back().value), expected(index)) << index;
             ++told;
         }
-        EXPECT_EQ(told, tables().numParameters() - 3);  // all but Power and the two readouts
+        // All the VST 2.4 program sets but Power and the two readouts (Mix and Auto Output are
+        // no preset's).
+        EXPECT_EQ(told, tables().firstSetSize() - 3);
 
         plug.controller->setParamNormalized(1, 0.25);
         tweaked = plug.state();
