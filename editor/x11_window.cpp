@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <cstdio>
 #include <array>
 #include <cstdlib>
 #include <cstring>
