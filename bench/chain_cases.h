@@ -27,6 +27,8 @@ struct ChainSetup {
     bool baselineKernels = false;  // the baseline set, as on an x86-64 processor without FMA
     float flair = 0.0f;
     float deess = 0.0f;
+    float mix = 100.0f;
+    float autoOutput = 0.0f;
 };
 
 struct ChainCase {
@@ -46,6 +48,9 @@ inline constexpr ChainCase kChainCases[] = {
     {"BeautyDefaultBaseline", {.baselineKernels = true}},
     {"Beast30dBBaseline", {.drive = 30.0f, .engine = 0.0f, .baselineKernels = true}},
     {"VocalGoldBaseline", {.preset = "Vocal Gold", .baselineKernels = true}},
+    // Mix 50 % and Auto Output On: the blend with the dry signal in the output mix.
+    {"MixHalfAutoOn", {.mix = 50.0f, .autoOutput = 1.0f}},
+    {"MixHalfAutoOnBaseline", {.baselineKernels = true, .mix = 50.0f, .autoOutput = 1.0f}},
 };
 
 inline const ChainCase* findChainCase(const char* name) {
@@ -76,6 +81,8 @@ inline bool configureChain(Velvetron& fx, const ChainSetup& setup) {
     fx.setParameterPlain(kEngine, setup.engine);
     fx.setParameterPlain(kFlair, setup.flair);
     fx.setParameterPlain(kDeess, setup.deess);
+    fx.setParameterPlain(kMix, setup.mix);
+    fx.setParameterPlain(kAutoOutput, setup.autoOutput);
     return true;
 }
 
