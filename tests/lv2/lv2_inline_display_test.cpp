@@ -41,11 +41,11 @@ TEST(Lv2InlineDisplay, DrawsTheReadoutsWhenTheyMove) {
     std::vector<float> controls(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         controls[static_cast<size_t>(i)] = table.parameterSpec(i).defaultValue;
-        d->connect_port(handle, host::lv2::firstControlPort(Variant::Stereo) + static_cast<uint32_t>(i),
+        d->connect_port(handle, host::lv2::controlPort(Variant::Stereo, i, table.firstSetSize()),
                         &controls[static_cast<size_t>(i)]);
     }
     float latency = 0.0f;
-    d->connect_port(handle, host::lv2::latencyPort(Variant::Stereo, count), &latency);
+    d->connect_port(handle, host::lv2::latencyPort(Variant::Stereo, table.firstSetSize()), &latency);
     constexpr uint32_t kBlock = 512;
     std::vector<float> in(kBlock), outL(kBlock), outR(kBlock);
     d->connect_port(handle, 0, in.data());
