@@ -3,12 +3,14 @@
 #include <bit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 
 #include "math/portable_math.h"
 #include "unit/chain_rig.h"
+#include "unit/kernel_sets.h"
 
 namespace {
 
@@ -372,3 +374,32 @@ TEST(ChainRecovery, NonFiniteInputIsForgottenAfterItsBlock) {
 }
 
 }  // namespace
+
+// Mix and Auto Output on every kernel set the processor runs: the blend, its ramp and the
+// compensation's glide give the baseline set's bits, block by block, while Mix moves between
+// 0 and 100 % and Auto Output switches, in stereo and in odd block lengths.
+TEST(ChainMixAndAutoOutput, EveryKernelSetGivesTheBaselineBits) {
+    const Stereo in = Stereo::noise(6000, 0.9f, 11);
+    const struct {
+        int32_t index;
+        float plain;
+    } changes[] = {{kMix, 50.0f}, {kAutoOutput, 1.0f}, {kMix, 0.0f}, {kDrive, 27.0f}, {kMix, 100.0f},
+                   {kAutoOutput, 0.0f}, {kMix, 30.0f}, {kEngine, 0.0f}};
+    const auto renderWith = [&](ChainKernelSet set) {
+        Rig rig;
+        EXPECT_TRUE(rig.fx->useKernelSet(set));
+        Stereo out(in.size());
+        size_t at = 0;
+        for (const auto& change : changes) {
+            rig.setPlain(change.index, change.plain);
+            const size_t n = std::min<size_t>(613, in.size() - at);
+            rig.block(in.left.data() + at, in.right.data() + at, out.left.data() + at, out.right.data() + at,
+                      static_cast<int32_t>(n));
+            at += n;
+        }
+        return out;
+    };
+    const Stereo baseline = renderWith(ChainKernelSet::Baseline);
+    for (const ChainKernelSet set : availableKernelSets())
+        EXPECT_TRUE(renderWith(set) == baseline) << static_cast<int>(set);
+}
