@@ -22,6 +22,7 @@
 
 #include "tools/audio_file.h"
 #include "tools/interruption.h"
+#include "tools/level_match.h"
 #include "tools/offline_render.h"
 #include "tools/output_file.h"
 #include "tools/parameter_catalog.h"
@@ -312,10 +313,55 @@ struct Rendered {
     int64_t frames = 0;
     std::string report;
     std::string shortfall;  // what is missing from a cut-short input; empty when it was whole
+    std::string levelMatch;  // --match-level's outcome
 };
 
-Rendered renderOne(const RenderOptions& options, PluginInstance& plugin, const Job& job,
+// --match-level for one input: trial renders into a scratch float file, each from a fresh
+// plug-in with the user's settings and the Output tried, measured against the input. Sets the
+// Output found on `setup`'s plug-in and says what it did.
+std::string matchOutputLevel(const RenderOptions& options, Setup& setup, const std::string& input,
+                             const std::string& inputName, int channels) {
+    AudioReader original(input, inputName);
+    const double target = loudnessOf(original);
+    if (!std::isfinite(target))
+        return "--match-level, " + inputName + ": too quiet to measure; Output left as set";
+    const auto output = setup.catalog->find("output");
+    if (!output) throw RenderError("the plug-in has no Output to match the level with");
+    const ParameterValues range = readParameterValues(*setup.plugin, *output);
+    auto setOutput = [&output](PluginInstance& plugin, double decibels) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", decibels);
+        plugin.setParameterText(*output, text);
+        return static_cast<double>(plainValue(plugin, *output));
+    };
+    auto renderAt = [&](double decibels) {
+        Setup trial = setUp(options);
+        setOutput(*trial.plugin, decibels);
+        AudioReader from(input, inputName);
+        ScratchFile scratch;
+        AudioWriter to(scratch.descriptor(), "a scratch file", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                       channels, from.sampleRate());
+        ProgressBar silent(-1, from.sampleRate(), false);
+        renderThrough(*trial.plugin, from, to, {options.blockSize, options.latencyCompensation, channels},
+                      silent);
+        to.finish();
+        AudioReader rendered(scratch.path(), "a scratch file");
+        return loudnessOf(rendered);
+    };
+    const LevelMatch match =
+        matchLevel(target, plainValue(*setup.plugin, *output),
+                   std::min(range.plainLowest, range.plainHighest),
+                   std::max(range.plainLowest, range.plainHighest), renderAt);
+    if (!std::isfinite(match.loudness))
+        return "--match-level, " + inputName +
+               ": its render is too quiet to measure; Output left as set";
+    setOutput(*setup.plugin, match.output);
+    return "--match-level, " + inputName + ": " + describeMatch(target, match);
+}
+
+Rendered renderOne(const RenderOptions& options, Setup& setup, const Job& job,
                    ProgressBar& progress) {
+    PluginInstance& plugin = *setup.plugin;
     const bool fromPipe = job.input == "-";
     const bool toPipe = job.output == "-";
     const std::string inputName = fromPipe ? kStandardInput : job.input;
@@ -334,6 +380,11 @@ Rendered renderOne(const RenderOptions& options, PluginInstance& plugin, const J
                                        input.sampleRate(),
                                        toPipe && options.format.empty() ? "wav" : options.format);
     if (!fromPipe && !toPipe) refuseToOverwrite(job.input, job.output, "output");
+    const std::string levelMatch =
+        options.matchLevel
+            ? matchOutputLevel(options, setup, inputCopy ? inputCopy->path() : job.input, inputName,
+                               channels)
+            : std::string();
     const auto existing = options.force ? OutputFile::Existing::Replace : OutputFile::Existing::Refuse;
     std::unique_ptr<OutputFile> file;
     std::unique_ptr<ScratchFile> outputCopy;
@@ -347,7 +398,7 @@ Rendered renderOne(const RenderOptions& options, PluginInstance& plugin, const J
     writer.finish();
     if (toPipe) outputCopy->copyTo(STDOUT_FILENO, kStandardOutput);
     else file->commit();
-    Rendered done{frames, {}, {}};
+    Rendered done{frames, {}, {}, levelMatch};
     if (input.promisedFrames() > frames || !input.readProblem().empty())
         done.shortfall = describeShortfall(inputName, input.promisedFrames(), frames,
                                            input.sampleRate(), input.readProblem());
@@ -429,6 +480,11 @@ int run(const RenderOptions& options) {
     PluginInstance& plugin = *setup.plugin;
     for (const auto& change : setup.changed)
         std::fprintf(stderr, "%s: note: %s\n", kProgram, change.c_str());
+    if (options.matchLevel && !options.inputs.empty())
+        for (const auto& [key, value] : options.settings)
+            if (setup.catalog->find(key) == setup.catalog->find("output"))
+                std::fprintf(stderr, "%s: note: --match-level sets Output for each file; %s=%s is "
+                             "only where its search starts\n", kProgram, key.c_str(), value.c_str());
 
     if (options.list) {
         std::fprintf(reportTo, "%s", listParametersAndPresets(plugin, *setup.catalog).c_str());
@@ -487,8 +543,12 @@ int run(const RenderOptions& options) {
                                   " is the output of an earlier file of this batch");
             // Every file starts from the same settings and a clean plug-in.
             Setup fresh = setUp(options);
-            const Rendered done = renderOne(options, *fresh.plugin, job, progress);
+            const Rendered done = renderOne(options, fresh, job, progress);
             progress.nextFile(done.frames);
+            if (!done.levelMatch.empty()) {
+                progress.finish();
+                std::fprintf(stderr, "%s: %s\n", kProgram, done.levelMatch.c_str());
+            }
             if (!batch) {
                 progress.finish();
                 say(done.report);

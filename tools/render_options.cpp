@@ -44,6 +44,13 @@ Options:
                          (repeatable; applied after --load-state and --preset, in order;
                          a value the parameter cannot take as given is reported with the
                          value it became; readouts such as glow and vu cannot be set)
+  --match-level          set Output, per file, so that the output is as loud as the input
+                         (ITU-R BS.1770 integrated loudness, within 0.1 LU): renders with
+                         the settings above, measures, sets Output and renders again; the
+                         Output used is reported on standard error, also with --quiet. It
+                         overrides the Output of --set, --preset and --load-state, which
+                         only start the search (--save-state keeps them); where Output's
+                         range (-24 to +6 dB) does not reach, the miss is reported
   --load-state FILE      restore a saved plug-in state first
   --save-state FILE      save the plug-in state after the settings above (- writes it to
                          standard output)
@@ -123,6 +130,9 @@ RenderOptions parseRenderOptions(int argc, char** argv) {
         } else if (name == "--stereo") {
             noValue();
             options.stereo = true;
+        } else if (name == "--match-level") {
+            noValue();
+            options.matchLevel = true;
         } else if (name == "--preset") {
             options.preset = value();
         } else if (name == "--set") {

@@ -28,6 +28,7 @@ struct RenderOptions {
     bool version = false;
     bool force = false;   // replace existing output files (never read-only ones)
     bool stereo = false;  // two output channels also for a mono input
+    bool matchLevel = false;  // Output set per file so the render is as loud as its input
     std::string format;   // wav, flac, aiff; empty: from the output's extension
     std::string outputDir;  // -o DIR: every input rendered into DIR under its own name
     std::vector<std::string> inputs;  // "-" is standard input

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/loudness.h"
+
 extern char** environ;
 
 namespace {
@@ -291,6 +293,71 @@ TEST(RenderProcessing, PowerOnChangesTheSoundAndKeepsTheLength) {
     for (float y : rendered.samples) outputEnergy += double(y) * y;
     EXPECT_GT(outputEnergy, 0.01 * inputEnergy) << "the tube stage should not swallow the signal";
 }
+
+// ---- Level matching ----------------------------------------------------------------------
+
+double loudnessOfFile(const std::string& path) {
+    const Audio audio = readAudio(path);
+    return integratedLoudness(audio.samples.data(), static_cast<int64_t>(audio.frames()),
+                              audio.channels, audio.rate);
+}
+
+// The Output --match-level reports ("Output +3.16 dB"); NaN when it reports none.
+double reportedOutput(const std::string& err) {
+    const auto at = err.find(" LUFS, Output ");
+    return at == std::string::npos ? std::nan("") : std::strtod(err.c_str() + at + 14, nullptr);
+}
+
+struct MatchCase {
+    const char* what;
+    std::vector<std::string> settings;
+    bool reachable;  // Meltdown plays further under the input than Output's +6 dB can lift
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.what; }
+
+class LevelMatch : public ::testing::TestWithParam<MatchCase> {};
+
+// The result is as loud as the input, and the Output reported is the one that did it: the same
+// settings rendered at Output 0 dB miss the input by that many dB.
+TEST_P(LevelMatch, MatchesTheInputAndReportsTheOutputItUsed) {
+    const MatchCase& c = GetParam();
+    ScratchDirectory scratch;
+    const RenderRun demo = runProgram(VELVETRON_DEMO_MATERIAL, {scratch / "demo.wav"}, environ);
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    std::vector<std::string> args = c.settings;
+    args.insert(args.end(), {"--match-level", "-q", scratch / "demo.wav", scratch / "matched.wav"});
+    const RenderRun matched = render(args);
+    ASSERT_EQ(matched.status, 0) << matched.err;
+    args = c.settings;
+    args.insert(args.end(), {"--set", "output=0", scratch / "demo.wav", scratch / "plain.wav"});
+    ASSERT_EQ(render(args).status, 0);
+
+    const double input = loudnessOfFile(scratch / "demo.wav");
+    const double result = loudnessOfFile(scratch / "matched.wav");
+    const double output = reportedOutput(matched.err);
+    ASSERT_TRUE(std::isfinite(input) && std::isfinite(result) && std::isfinite(output)) << matched.err;
+    EXPECT_NEAR(output, input - loudnessOfFile(scratch / "plain.wav"), c.reachable ? 0.1 : 1.5)
+        << matched.err;
+    if (c.reachable) {
+        EXPECT_NEAR(result, input, 0.1) << matched.err;
+        EXPECT_NE(matched.err.find("(matched)"), std::string::npos) << matched.err;
+    } else {
+        EXPECT_EQ(output, 6.0) << matched.err;
+        EXPECT_LT(result, input - 0.1);
+        EXPECT_NE(matched.err.find("not matched"), std::string::npos) << matched.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelMatch,
+    ::testing::Values(MatchCase{"Vocal preset", {"--preset", "2"}, true},
+                      // The search starts far from where it ends, and --match-level wins.
+                      MatchCase{"Output -12 dB given, Drive 18 dB, Beauty",
+                                {"--set", "output=-12", "--set", "drive=18", "--set", "engine=beauty"},
+                                true},
+                      MatchCase{"Meltdown", {"--preset", "Meltdown"}, false}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 // ---- Settings reach the plug-in -----------------------------------------------------------
 
