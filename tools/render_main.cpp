@@ -380,16 +380,17 @@ Rendered renderOne(const RenderOptions& options, Setup& setup, const Job& job,
                                        input.sampleRate(),
                                        toPipe && options.format.empty() ? "wav" : options.format);
     if (!fromPipe && !toPipe) refuseToOverwrite(job.input, job.output, "output");
-    const std::string levelMatch =
-        options.matchLevel
-            ? matchOutputLevel(options, setup, inputCopy ? inputCopy->path() : job.input, inputName,
-                               channels)
-            : std::string();
     const auto existing = options.force ? OutputFile::Existing::Replace : OutputFile::Existing::Refuse;
     std::unique_ptr<OutputFile> file;
     std::unique_ptr<ScratchFile> outputCopy;
     if (toPipe) outputCopy = std::make_unique<ScratchFile>();
     else file = std::make_unique<OutputFile>(job.output, existing);
+    // After the output is claimed, so that a file a batch skips is not measured in vain.
+    const std::string levelMatch =
+        options.matchLevel
+            ? matchOutputLevel(options, setup, inputCopy ? inputCopy->path() : job.input, inputName,
+                               channels)
+            : std::string();
 
     AudioWriter writer(toPipe ? outputCopy->descriptor() : file->descriptor(), outputName, format,
                        channels, input.sampleRate());
