@@ -3,7 +3,9 @@
 
 Every signal goes through velvetron-render, which loads Velvetron.so and drives it as a VST 2.4
 host does (its 31-sample delay compensated); the cost chart comes from the Google Benchmark
-program velvetron_bench. Writes PNG files into --out:
+program velvetron_bench, Auto Output's loudness from velvetron-measure-auto-output, which plays
+the demo's materials through the chain and measures them (ITU-R BS.1770). Writes PNG files into
+--out:
 
   transfer-curves.png      output against input for a slow full-scale ramp, both engines
   harmonics.png            harmonics 2 to 9 of a 1 kHz sine at -12 dBFS, both engines
@@ -11,8 +13,10 @@ program velvetron_bench. Writes PNG files into --out:
   de-ess-reduction.png     gain reduction on sibilant noise against De-Ess
   de-ess-sibilants.png   the demo's "s" and "sh" before and after "Tame & Glow"
   cost.png                 cost per stereo frame of each setting, and asleep
+  auto-output-loudness.png loudness change against Drive, both engines, Auto Output Off and On
 
-usage: draw_pictures.py --renderer PATH --demo-material PATH --bench PATH --out DIR [--quick]
+usage: draw_pictures.py --renderer PATH --demo-material PATH --bench PATH
+                        --measure-auto-output PATH --out DIR [--quick]
 (--quick: fewer points and a short benchmark, for the test that checks every picture is drawn)
 """
 import argparse
@@ -38,6 +42,7 @@ PICTURES = [
     "de-ess-reduction.png",
     "de-ess-sibilants.png",
     "cost.png",
+    "auto-output-loudness.png",
 ]
 ENGINES = ["Beast", "Beauty"]
 DRIVES = [0, 9, 18, 30]
@@ -372,6 +377,7 @@ BENCH_LABELS = {
     "VocalGold": "Vocal Gold\npreset",
     "FlairOn": "defaults\n+ Flair",
     "DeEssOn": "defaults\n+ De-Ess 4",
+    "MixHalfAutoOn": "defaults + Mix 50 %\n+ Auto Output",
     "PowerOff": "Power off",
     "Asleep": "asleep\n(silence)",
 }
@@ -438,11 +444,54 @@ def draw_cost(bench, scratch, path, quick):
     finish(figure, path)
 
 
+# ---- Auto Output's loudness -------------------------------------------------------------------
+
+AUTO_MATERIALS = {
+    "pink-noise": ("pink noise", "tab:gray"),
+    "sung-phrase": ("sung phrase", "tab:blue"),
+    "voice": ("voice with sibilants", "tab:orange"),
+    "strings-and-drums": ("strings and drums", "tab:green"),
+}
+
+
+def draw_auto_output_loudness(measure, demo_material, scratch, path):
+    demo = os.path.join(scratch, "demo-auto.wav")
+    subprocess.run([demo_material, demo], check=True, stdout=subprocess.DEVNULL)
+    lines = subprocess.run([measure, "--curves", demo], check=True, capture_output=True,
+                           text=True).stdout.split()
+    rows = [lines[i:i + 5] for i in range(0, len(lines), 5)]
+    figure, axes = plt.subplots(1, 2, figsize=(11, 4.6), sharey=True)
+    for axis, engine in zip(axes, ENGINES):
+        axis.axhspan(-1, 1, color="tab:gray", alpha=0.12, lw=0)
+        axis.axhspan(-2, 2, color="tab:gray", alpha=0.08, lw=0)
+        for material, (label, colour) in AUTO_MATERIALS.items():
+            for auto, style in (("off", "--"), ("on", "-")):
+                points = [(int(r[3]), float(r[4])) for r in rows
+                          if r[0] == material and r[1] == engine and r[2] == auto]
+                if not points:
+                    raise SystemExit(f"velvetron-measure-auto-output gave no {material} {engine} {auto}")
+                drive, change = zip(*points)
+                axis.plot(drive, change, style, color=colour, marker="o", markersize=3,
+                          label=f"{label}, Auto {auto.capitalize()}")
+        axis.set_title(engine)
+        axis.set_xlabel("Drive (dB)")
+        axis.set_xticks(range(0, 31, 3))
+        axis.grid(True, alpha=0.3)
+    axes[0].set_ylabel("loudness change from the dry signal (LU)")
+    axes[1].legend(loc="lower left", fontsize=7)
+    figure.suptitle("Integrated loudness (ITU-R BS.1770) through the chain, each material at "
+                    "-18 LUFS, Flair Off, Output 0 dB\n(shaded: within 1 and 2 LU of the dry "
+                    "signal; dashed Auto Output Off, solid On)", fontsize=10)
+    finish(figure, path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--renderer", required=True, help="velvetron-render")
     parser.add_argument("--demo-material", required=True, help="velvetron-demo-material")
     parser.add_argument("--bench", required=True, help="velvetron_bench")
+    parser.add_argument("--measure-auto-output", required=True,
+                        help="velvetron-measure-auto-output")
     parser.add_argument("--out", required=True, help="folder for the pictures")
     parser.add_argument("--quick", action="store_true", help="fewer points, short benchmark")
     parser.add_argument("--facts", help="file for the de-esser's deepest measured cuts")
@@ -458,6 +507,8 @@ def main():
         draw_de_ess_reduction(renderer, out("de-ess-reduction.png"), args.quick, args.facts)
         draw_de_ess_sibilants(renderer, args.demo_material, scratch, out("de-ess-sibilants.png"))
         draw_cost(args.bench, scratch, out("cost.png"), args.quick)
+        draw_auto_output_loudness(args.measure_auto_output, args.demo_material, scratch,
+                                  out("auto-output-loudness.png"))
     missing = [name for name in PICTURES if not os.path.isfile(os.path.join(args.out, name))]
     if missing:
         sys.exit(f"draw_pictures.py: not drawn: {', '.join(missing)}")

@@ -10,7 +10,12 @@
 // the compensation whose largest miss, weighed by each material's tolerance (1 LU for the noise,
 // 2 LU for music), is smallest. The test auto_output_table measures it again and compares.
 //
-//   velvetron-measure-auto-output DEMO [FILE]
+// With --curves it writes, instead of the table, what the table achieves: for each material,
+// engine, Auto Output Off and On and each Drive from 0 to 30 dB in 3 dB steps (Flair Off), the
+// change of integrated loudness from the dry signal, one "material engine auto drive change" line
+// each. tools/draw_pictures.py draws it.
+//
+//   velvetron-measure-auto-output [--curves] DEMO [FILE]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +36,7 @@ constexpr double kReferenceLufs = -18.0;
 constexpr int kPoints = 31;
 
 struct Material {
+    const char* name;  // one word, for --curves
     std::vector<float> samples;
     double tolerance;  // LU
     double dryLufs = 0.0;
@@ -40,10 +46,10 @@ double loudnessOf(const std::vector<float>& interleaved) {
     return integratedLoudness(interleaved.data(), static_cast<int64_t>(interleaved.size() / 2), 2, kRate);
 }
 
-Material atReference(std::vector<float> samples, double tolerance) {
+Material atReference(const char* name, std::vector<float> samples, double tolerance) {
     const auto gain = static_cast<float>(std::pow(10.0, (kReferenceLufs - loudnessOf(samples)) / 20.0));
     for (float& x : samples) x *= gain;
-    Material material{std::move(samples), tolerance};
+    Material material{name, std::move(samples), tolerance};
     material.dryLufs = loudnessOf(material.samples);
     return material;
 }
@@ -60,8 +66,9 @@ std::vector<Material> materials(const std::string& demoPath) {
         };
         return std::vector<float>(at(from), at(to));
     };
-    return {atReference(pinkNoise(int64_t{kRate} * 10, 0.5f), 1.0), atReference(cut(0.0, 5.0), 2.0),
-            atReference(cut(5.0, 9.0), 2.0), atReference(cut(9.0, 14.0), 2.0)};
+    return {atReference("pink-noise", pinkNoise(int64_t{kRate} * 10, 0.5f), 1.0),
+            atReference("sung-phrase", cut(0.0, 5.0), 2.0), atReference("voice", cut(5.0, 9.0), 2.0),
+            atReference("strings-and-drums", cut(9.0, 14.0), 2.0)};
 }
 
 // The compensation whose largest weighed miss is smallest, on a 0.01 dB grid.
@@ -121,16 +128,47 @@ std::string table(const std::vector<Material>& all) {
     return out + "}};\n";
 }
 
+// What Auto Output leaves of the chain's loudness change, beside what Off gives.
+std::string curves(const std::vector<Material>& all) {
+    static const char* const kEngineNames[] = {"Beast", "Beauty"};
+    std::string out;
+    for (const Material& material : all) {
+        for (int engine = 0; engine < 2; ++engine) {
+            for (int autoOutput = 0; autoOutput < 2; ++autoOutput) {
+                for (int drive = 0; drive <= 30; drive += 3) {
+                    const std::vector<float> wet =
+                        passThroughVelvetron(material.samples, kRate,
+                                             {{kEngine, static_cast<float>(engine)},
+                                              {kAutoOutput, static_cast<float>(autoOutput)},
+                                              {kDrive, static_cast<float>(drive)}});
+                    char line[128];
+                    std::snprintf(line, sizeof line, "%s %s %s %d %.3f\n", material.name,
+                                  kEngineNames[engine], autoOutput != 0 ? "on" : "off", drive,
+                                  loudnessOf(wet) - material.dryLufs);
+                    out += line;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool wantCurves = argc > 1 && std::string(argv[1]) == "--curves";
+    if (wantCurves) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: velvetron-measure-auto-output DEMO [FILE]\n");
+        std::fprintf(stderr, "usage: velvetron-measure-auto-output [--curves] DEMO [FILE]\n");
         return 2;
     }
     std::string text;
     try {
-        text = table(materials(argv[1]));
+        const std::vector<Material> all = materials(argv[1]);
+        text = wantCurves ? curves(all) : table(all);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velvetron-measure-auto-output: %s\n", e.what());
         return 1;

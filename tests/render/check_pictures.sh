@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# tools/draw_pictures.py runs through the built renderer and benchmark and writes every picture
-# the README and docs/ show, as PNG files, into a scratch folder (never into docs/).
+# tools/draw_pictures.py runs through the built renderer, benchmark and Auto Output measurer and
+# writes every picture the README and docs/ show, as PNG files, into a scratch folder (never into
+# docs/).
 set -euo pipefail
-source_dir=${1:?usage: check_pictures.sh SOURCE_DIR RENDERER DEMO_MATERIAL BENCH}
-renderer=${2:?} demo_material=${3:?} bench=${4:?}
+source_dir=${1:?usage: check_pictures.sh SOURCE_DIR RENDERER DEMO_MATERIAL BENCH MEASURE_AUTO_OUTPUT}
+renderer=${2:?} demo_material=${3:?} bench=${4:?} measure_auto_output=${5:?}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 /usr/bin/python3 "$source_dir/tools/draw_pictures.py" --quick --out "$work" --renderer "$renderer" \
-  --demo-material "$demo_material" --bench "$bench" --facts "$work/facts" >"$work/log" 2>&1 || {
+  --demo-material "$demo_material" --bench "$bench" \
+  --measure-auto-output "$measure_auto_output" --facts "$work/facts" >"$work/log" 2>&1 || {
   cat "$work/log"
   echo "FAIL: draw_pictures.py failed"
   exit 1
 }
-for picture in transfer-curves harmonics flair-response de-ess-reduction de-ess-sibilants cost; do
+for picture in transfer-curves harmonics flair-response de-ess-reduction de-ess-sibilants cost \
+    auto-output-loudness; do
   file="$work/$picture.png"
   if [ ! -s "$file" ] || [ "$(head -c 4 "$file" | tail -c 3)" != PNG ]; then
     echo "FAIL: $picture.png was not drawn"
