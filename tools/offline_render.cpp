@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "tools/audio_file.h"
-#include "tools/plugin_instance.h"
+#include "tools/render_target.h"
 #include "tools/progress_bar.h"
 
-int64_t renderThrough(PluginInstance& plugin, AudioReader& input, AudioWriter& output,
+int64_t renderThrough(RenderTarget& plugin, AudioReader& input, AudioWriter& output,
                       const RenderSettings& settings, ProgressBar& progress) {
     const int32_t block = settings.blockSize;
     const int inChannels = input.channels();

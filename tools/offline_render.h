@@ -6,7 +6,7 @@
 
 class AudioReader;
 class AudioWriter;
-class PluginInstance;
+class RenderTarget;
 class ProgressBar;
 
 struct RenderSettings {
@@ -20,5 +20,5 @@ struct RenderSettings {
 // `latency` output frames are dropped and the input is followed by `latency` frames of silence.
 // A mono input is fed to both of the plug-in's inputs. The progress display is updated, not
 // finished.
-int64_t renderThrough(PluginInstance& plugin, AudioReader& input, AudioWriter& output,
+int64_t renderThrough(RenderTarget& plugin, AudioReader& input, AudioWriter& output,
                       const RenderSettings& settings, ProgressBar& progress);

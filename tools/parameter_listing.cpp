@@ -51,7 +51,8 @@ std::string describePlugin(PluginInstance& plugin) {
            std::to_string(plugin.latency()) + " samples) from " + plugin.path();
 }
 
-std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCatalog& catalog) {
+std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCatalog& catalog,
+                                     const std::vector<std::vector<std::string>>& moreControls) {
     struct Row {
         std::string id, name, values, now;
     };
@@ -65,6 +66,13 @@ std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCata
         nameWidth = std::max(nameWidth, row.name.size());
         valuesWidth = std::max(valuesWidth, row.values.size());
         (entry.readout ? readouts : controls).push_back(row);
+    }
+    for (const auto& more : moreControls) {
+        const Row row{more.at(0), more.at(1), more.at(2), more.at(3)};
+        idWidth = std::max(idWidth, row.id.size());
+        nameWidth = std::max(nameWidth, row.name.size());
+        valuesWidth = std::max(valuesWidth, row.values.size());
+        controls.push_back(row);
     }
     auto table = [&](const std::vector<Row>& rows, bool withNow) {
         std::string out = "  " + padded("ID", idWidth + 2) + padded("NAME", nameWidth + 2) +

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ParameterCatalog;
 class PluginInstance;
 
 std::string describePlugin(PluginInstance& plugin);
-std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCatalog& catalog);
+// `moreControls`: rows (id, name, values, now) of controls the plug-in itself does not list.
+std::string listParametersAndPresets(PluginInstance& plugin, const ParameterCatalog& catalog,
+                                     const std::vector<std::vector<std::string>>& moreControls = {});

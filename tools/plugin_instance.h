@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "host/vst/vst_abi.h"
+#include "tools/render_target.h"
 
-class PluginInstance {
+class PluginInstance : public RenderTarget {
 public:
     // Loads the library and opens one instance; throws RenderError when that fails.
     explicit PluginInstance(const std::string& libraryPath);
-    ~PluginInstance();
+    ~PluginInstance() override;
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
@@ -22,7 +23,7 @@ public:
     std::string vendorName();
     int32_t vendorVersion();
     int32_t uniqueId() const { return effect->uniqueID; }
-    int32_t latency() const { return effect->initialDelay; }
+    int32_t latency() const override { return effect->initialDelay; }
     int32_t numParameters() const { return effect->numParams; }
     int32_t numPresets() const { return effect->numPrograms; }
 
@@ -45,10 +46,10 @@ public:
     bool loadState(const std::vector<uint8_t>& chunk);
 
     // Sample rate, block size and effMainsChanged(on); blocks may then be processed.
-    void start(double sampleRate, int32_t blockSize);
+    void start(double sampleRate, int32_t blockSize) override;
     // One block of at most the block size given to start(), into separate output buffers.
-    void process(float* const* inputs, float* const* outputs, int32_t frames);
-    void stop();
+    void process(float* const* inputs, float* const* outputs, int32_t frames) override;
+    void stop() override;
 
 private:
     static intptr_t hostCallback(vst::AEffect* effect, int32_t opcode, int32_t index,

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "tools/audio_file.h"
+#include "tools/blend_controls.h"
+#include "tools/clap_instance.h"
 #include "tools/interruption.h"
 #include "tools/level_match.h"
 #include "tools/offline_render.h"
@@ -144,8 +146,23 @@ bool landedElsewhere(PluginInstance& plugin, int32_t index, const ParameterValue
 struct Setup {
     std::unique_ptr<PluginInstance> plugin;
     std::unique_ptr<ParameterCatalog> catalog;
+    BlendControls blend;
+    // Only when Mix or Auto Output is away from its default: the VST 2.4 plug-in has neither.
+    std::unique_ptr<ClapInstance> clap;
     std::string done;
     std::vector<std::string> changed;
+
+    RenderTarget& target() { return clap ? static_cast<RenderTarget&>(*clap) : *plugin; }
+    std::vector<uint8_t> state() { return clap ? clap->saveState() : plugin->saveState(); }
+    // The CLAP plug-in takes the VST 2.4 plug-in's state as its own: everything but Mix and
+    // Auto Output is set there, and handed over whenever it changes.
+    void handOver() {
+        if (!clap) return;
+        if (!clap->loadState(plugin->saveState()))
+            throw RenderError("the CLAP plug-in " + clap->path() + " refused the settings");
+        clap->setParameter(kMixClapId, blend.mix);
+        clap->setParameter(kAutoOutputClapId, blend.autoOutput ? 1.0 : 0.0);
+    }
 };
 
 Setup setUp(const RenderOptions& options) {
@@ -166,6 +183,7 @@ Setup setUp(const RenderOptions& options) {
         if (!plugin.loadState(state))
             throw RenderError("cannot use state " + options.loadState +
                               ": the plug-in refused it");
+        readBlendEntries(setup.blend, state);
         note("state from " + options.loadState);
     }
     if (options.preset) {
@@ -174,6 +192,10 @@ Setup setUp(const RenderOptions& options) {
         note("preset " + std::to_string(index + 1) + " \"" + plugin.presetName(index) + "\"");
     }
     for (const auto& [key, value] : options.settings) {
+        if (const auto shown = applyBlendSetting(setup.blend, key, value)) {
+            note(key + " = " + *shown);
+            continue;
+        }
         const auto index = catalog.find(key);
         if (!index)
             throw RenderError("unknown parameter " + quoted(key) + " (parameters: " +
@@ -198,6 +220,12 @@ Setup setUp(const RenderOptions& options) {
         }
     }
     if (setup.done.empty()) setup.done = "plug-in defaults";
+    if (!setup.blend.atDefaults()) {
+        setup.clap = std::make_unique<ClapInstance>(findClapLibrary(plugin.path()));
+        setup.handOver();
+        setup.done += "; Mix " + setup.blend.mixText() + " and Auto Output " +
+                      setup.blend.autoText() + " through " + setup.clap->path();
+    }
     return setup;
 }
 
@@ -337,12 +365,13 @@ std::string matchOutputLevel(const RenderOptions& options, Setup& setup, const s
     auto renderAt = [&](double decibels) {
         Setup trial = setUp(options);
         setOutput(*trial.plugin, decibels);
+        trial.handOver();
         AudioReader from(input, inputName);
         ScratchFile scratch;
         AudioWriter to(scratch.descriptor(), "a scratch file", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
                        channels, from.sampleRate());
         ProgressBar silent(-1, from.sampleRate(), false);
-        renderThrough(*trial.plugin, from, to, {options.blockSize, options.latencyCompensation, channels},
+        renderThrough(trial.target(), from, to, {options.blockSize, options.latencyCompensation, channels},
                       silent);
         to.finish();
         AudioReader rendered(scratch.path(), "a scratch file");
@@ -356,6 +385,7 @@ std::string matchOutputLevel(const RenderOptions& options, Setup& setup, const s
         return "--match-level, " + inputName +
                ": its render is too quiet to measure; Output left as set";
     setOutput(*setup.plugin, match.output);
+    setup.handOver();
     return "--match-level, " + inputName + ": " + describeMatch(target, match);
 }
 
@@ -395,7 +425,7 @@ Rendered renderOne(const RenderOptions& options, Setup& setup, const Job& job,
     AudioWriter writer(toPipe ? outputCopy->descriptor() : file->descriptor(), outputName, format,
                        channels, input.sampleRate());
     const RenderSettings render{options.blockSize, options.latencyCompensation, channels};
-    const int64_t frames = renderThrough(plugin, input, writer, render, progress);
+    const int64_t frames = renderThrough(setup.target(), input, writer, render, progress);
     writer.finish();
     if (toPipe) outputCopy->copyTo(STDOUT_FILENO, kStandardOutput);
     else file->commit();
@@ -488,7 +518,7 @@ int run(const RenderOptions& options) {
                              "only where its search starts\n", kProgram, key.c_str(), value.c_str());
 
     if (options.list) {
-        std::fprintf(reportTo, "%s", listParametersAndPresets(plugin, *setup.catalog).c_str());
+        std::fprintf(reportTo, "%s", listParametersAndPresets(plugin, *setup.catalog, blendListing(setup.blend)).c_str());
         if (options.inputs.empty() && options.saveState.empty()) return 0;
         std::fprintf(reportTo, "\n");
     }
@@ -502,7 +532,7 @@ int run(const RenderOptions& options) {
     }
     // The state as set up, before any audio moves the meters.
     const std::vector<uint8_t> state =
-        options.saveState.empty() ? std::vector<uint8_t>{} : plugin.saveState();
+        options.saveState.empty() ? std::vector<uint8_t>{} : setup.state();
 
     // A file that will not be replaced is said before any work.
     if (options.outputDir.empty() && !options.inputs.empty() && options.output != "-") {

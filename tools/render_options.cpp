@@ -44,6 +44,11 @@ Options:
                          (repeatable; applied after --load-state and --preset, in order;
                          a value the parameter cannot take as given is reported with the
                          value it became; readouts such as glow and vu cannot be set)
+                         mix=50 (0 to 100 %) and auto=on (Auto Output) render through the
+                         CLAP plug-in (Velvetron.clap, beside the VST 2.4 library or where
+                         CLAP hosts look), which has them; at mix=100 and auto=off the VST 2.4
+                         plug-in renders as ever; --save-state then keeps them, --load-state
+                         takes them from a state that has them
   --match-level          set Output, per file, so that the output is as loud as the input
                          (ITU-R BS.1770 integrated loudness, within 0.1 LU): renders with
                          the settings above, measures, sets Output and renders again; the

@@ -308,6 +308,34 @@ double reportedOutput(const std::string& err) {
     return at == std::string::npos ? std::nan("") : std::strtod(err.c_str() + at + 14, nullptr);
 }
 
+// Mix and Auto Output play through the CLAP plug-in. Mix 0 % is the dry path that Power Off
+// gives (the VST 2.4 plug-in's), bit for bit; Auto Output gives back what Drive 24 dB takes.
+TEST(RenderProcessing, MixZeroIsPowerOffAndAutoOutputGivesBackTheLoudness) {
+    ScratchDirectory scratch;
+    // Noise at -18 LUFS, the level Auto Output's table is measured at.
+    Audio input = testSignal(2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 96000);
+    const double level = integratedLoudness(input.samples.data(), static_cast<int64_t>(input.frames()), 2, 48000);
+    for (float& x : input.samples) x *= static_cast<float>(std::pow(10.0, (-18.0 - level) / 20.0));
+    writeAudio(scratch / "in.wav", input);
+    auto renderTo = [&scratch](const std::string& name, std::vector<std::string> sets) {
+        std::vector<std::string> args;
+        for (const auto& set : sets) args.insert(args.end(), {"--set", set});
+        args.insert(args.end(), {scratch / "in.wav", scratch / name});
+        const RenderRun run = render(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return scratch / name;
+    };
+    EXPECT_EQ(readAudio(renderTo("mix0.wav", {"mix=0"})).samples,
+              readAudio(renderTo("off.wav", {"power=off"})).samples);
+    const double dry = loudnessOfFile(scratch / "in.wav");
+    const double autoOff = loudnessOfFile(renderTo("auto-off.wav", {"drive=24"}));
+    const double autoOn = loudnessOfFile(renderTo("auto-on.wav", {"drive=24", "auto=on"}));
+    // The table is balanced over pink noise and music; white noise loses less to the tube, so
+    // Auto Output gives it back somewhat more: within the 2 LU music is held to.
+    EXPECT_GT(autoOn, autoOff + 1.0) << "dry " << dry;
+    EXPECT_NEAR(autoOn, dry, 2.0) << "Auto Off " << autoOff;
+}
+
 struct MatchCase {
     const char* what;
     std::vector<std::string> settings;
@@ -453,7 +481,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"Vocal Gold", "deess=0.05", "deess", 0.05f, "deess=0.05 became Off"},
                       ValueCase{"Vocal Gold", "output=-3dB", "output", -3.0f},
                       ValueCase{"Vocal Gold", "output=+2.5 dB", "output", 2.5f},
-                      ValueCase{"Vocal Gold", "drive=30", "drive", 30.0f}),
+                      ValueCase{"Vocal Gold", "drive=30", "drive", 30.0f},
+                      // The CLAP plug-in's two more controls: its state carries them.
+                      ValueCase{"Vocal Gold", "MIX=30 %", "mix", 30.0f},
+                      ValueCase{"Vocal Gold", "auto=On", "auto", 1.0f}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // ---- Bad input: a one-line error, a non-zero exit, nothing written ------------------------
@@ -512,6 +543,7 @@ const BadCase kBadCases[] = {
     {"word a number takes", {"--set", "deess=on", "@in.wav", "@out.wav"}, "De-Ess takes a number from 0 to 10 or Off"},
     {"choice that does not exist", {"--set", "engine=hybrid", "@in.wav", "@out.wav"}, "Engine takes Beast, Beauty (or 0, 1)"},
     {"choice index past the last", {"--set", "engine=2", "@in.wav", "@out.wav"}, "refused engine=2"},
+    {"mix past 100 %", {"--set", "mix=101", "@in.wav", "@out.wav"}, "refused mix=101"},
     {"switch word that does not exist", {"--set", "flair=yes", "@in.wav", "@out.wav"}, "Flair takes Off, On (or 0, 1)"},
     {"setting without a value", {"--set", "drive", "@in.wav", "@out.wav"}, "--set needs ID=VALUE"},
     {"missing input", {"@missing.wav", "@out.wav"}, "cannot read"},
@@ -898,7 +930,7 @@ TEST(RenderUsage, HelpAndListSucceedWithoutFiles) {
     EXPECT_NE(help.out.find("--no-latency-compensation"), std::string::npos);
     const RenderRun list = render({"--list"});
     ASSERT_EQ(list.status, 0) << list.err;
-    for (const char* id : {"output", "drive", "flair", "deess", "power", "glow", "vu", "engine"})
+    for (const char* id : {"output", "drive", "flair", "deess", "power", "glow", "vu", "engine", "mix", "auto"})
         EXPECT_NE(list.out.find(std::string("  ") + id + " "), std::string::npos) << id;
     EXPECT_NE(list.out.find("Velvetron"), std::string::npos);
     EXPECT_TRUE(scratch.files().empty());
