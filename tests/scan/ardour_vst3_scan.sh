@@ -96,7 +96,7 @@ expect_line() {
 }
 expect_line "VST3|Velvetron|Orvanti|Fx|Distortion|2|2"
 expect_line "LOADED|Velvetron|31|Hot Tube"
-expect_line "PARAMETERS|Output,Drive,Flair,De-Ess,Tube Glow,VU,Engine,Bypass"
+expect_line "PARAMETERS|Output,Drive,Flair,De-Ess,Tube Glow,VU,Engine,Mix,Auto Output,Bypass"
 if [ "$failures" != 0 ]; then
   echo "scanned: $info"
   cat "$work/load.log"
