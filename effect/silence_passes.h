@@ -40,10 +40,21 @@ bool allSilent(const float* x, int32_t frames) {
         std::memcpy(&words, x + i, sizeof words);
         return words;
     };
+    // Folded in halves: a few vector operations rather than one per word.
     const auto exponentBits = [](Words all) {
-        uint32_t bits = 0;
-        for (int32_t w = 0; w < kWords; ++w) bits |= all[w];
-        return bits & kExponent;
+        using Quarter = typename WordVector<4>::Type;
+        Quarter folded;
+        if constexpr (kWords == 8) {
+            Quarter high;
+            std::memcpy(&folded, &all, sizeof folded);
+            std::memcpy(&high, reinterpret_cast<const char*>(&all) + sizeof folded, sizeof high);
+            folded |= high;
+        } else {
+            folded = all;
+        }
+        folded |= __builtin_shufflevector(folded, folded, 2, 3, 0, 1);
+        folded |= __builtin_shufflevector(folded, folded, 1, 0, 3, 2);
+        return folded[0] & kExponent;
     };
     if (x == nullptr) return true;
     int32_t i = 0;
@@ -53,6 +64,7 @@ bool allSilent(const float* x, int32_t frames) {
             for (int32_t c = 0; c < 4; ++c) chains[c] |= load(i + j + kWords * c);
         if (exponentBits((chains[0] | chains[1]) | (chains[2] | chains[3])) != 0) return false;
     }
+    if (i == frames) return true;
     // What is left of a block shorter than a chunk: whole vectors, then single samples.
     Words rest = {};
     for (; i + kWords <= frames; i += kWords) rest |= load(i);

@@ -1,5 +1,6 @@
 #include "host/lv2/instance.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -48,6 +49,11 @@ Instance* Instance::create(Variant variant, double sampleRate,
         const zar::ParameterSpec& spec = effect.parameterSpec(i);
         instance->defaults[i] = spec.defaultValue;
         instance->applied[i] = std::nanf("");
+        if (spec.role != zar::ParameterRole::Readout) {
+            instance->controlIndexes[instance->numControls++] = i;
+        } else {
+            instance->readoutIndexes[instance->numReadouts++] = i;
+        }
         // The inline display shows the readouts by their units: the VU's, and the glow's none.
         if (spec.role == zar::ParameterRole::Readout) {
             if (std::strcmp(spec.unit, "VU") == 0)
@@ -85,8 +91,8 @@ void Instance::activate() {
 }
 
 void Instance::applyControls() {
-    for (int32_t i = 0; i < numParameters; ++i) {
-        if (effect->isReadout(i)) continue;
+    for (int32_t k = 0; k < numControls; ++k) {
+        const int32_t i = controlIndexes[k];
         const float value = controls[i] != nullptr ? *controls[i] : defaults[i];
         if (std::isnan(value) || value == applied[i]) continue;
         applied[i] = value;
@@ -98,8 +104,18 @@ void Instance::applyControls() {
 // host: on every run, an empty one included, so a host that refills its output ports between
 // runs always reads the current values.
 void Instance::writeReadouts() {
-    for (int32_t i = 0; i < numParameters; ++i)
-        if (controls[i] != nullptr && effect->isReadout(i)) *controls[i] = effect->plainValue(i);
+    for (int32_t k = 0; k < numReadouts; ++k) {
+        const int32_t i = readoutIndexes[k];
+        if (controls[i] == nullptr) continue;
+        // Converted again only when the cell moved, which a sleeping effect's seldom do.
+        const uint32_t cell = std::bit_cast<uint32_t>(effect->getParameter(i));
+        if (!readoutKnown[k] || cell != readoutCells[k]) {
+            readoutCells[k] = cell;
+            readoutPlains[k] = effect->plainValue(i);
+            readoutKnown[k] = true;
+        }
+        *controls[i] = readoutPlains[k];
+    }
 }
 
 void Instance::run(uint32_t frames) {

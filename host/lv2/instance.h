@@ -53,6 +53,15 @@ private:
     float* audioOut[2] = {nullptr, nullptr};
     float* controls[zar::kMaxParameters] = {};
     float* latency = nullptr;
+    // The parameters by role, sorted once so that run asks the effect for no roles.
+    int32_t controlIndexes[zar::kMaxParameters] = {};
+    int32_t numControls = 0;
+    int32_t readoutIndexes[zar::kMaxParameters] = {};
+    int32_t numReadouts = 0;
+    // Each readout's cell (its bits) when last converted, and the plain value it gave.
+    uint32_t readoutCells[zar::kMaxParameters] = {};
+    float readoutPlains[zar::kMaxParameters] = {};
+    bool readoutKnown[zar::kMaxParameters] = {};
     float defaults[zar::kMaxParameters] = {};
     // The value each control input had when it last entered its cell; NaN before the first run.
     float applied[zar::kMaxParameters] = {};
