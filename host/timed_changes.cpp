@@ -23,6 +23,7 @@ void TimedChanges::keep(int32_t frame, int32_t target, float value) {
 // std::sort with the arrival order as the tie-break: as stable as a stable sort, without the
 // temporary buffer std::stable_sort may allocate.
 void TimedChanges::sortByFrame() {
+    if (count < 2) return;  // the usual block, and every sleeping one
     std::sort(changes.begin(), changes.begin() + count,
               [](const TimedChange& a, const TimedChange& b) {
                   return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
