@@ -2,7 +2,7 @@
 # A real host finds the CLAP plug-ins: Qtractor's plug-in scanner loads the built library the way
 # Qtractor does and prints one line per plug-in (CLAP|name|audio ins:outs|midi ins:outs|
 # params ins:outs|flags|file|index|id). Both plug-ins must be listed with their channels and
-# parameters: six a host can set, two it reads. Exits 77 (skipped) only when the scanner is not
+# parameters: eight a host can set (Mix and Auto Output among them), two it reads. Exits 77 (skipped) only when the scanner is not
 # installed.
 set -euo pipefail
 library=${1:?usage: qtractor_clap_scan.sh PATH/Velvetron.clap}
@@ -36,7 +36,7 @@ expect() {
   IFS='|' read -r _ _ audio midi params _ file index _ <<<"$line"
   [ "$audio" = "$2" ] || { echo "FAIL: $1 has audio $audio, not $2"; failures=$((failures + 1)); }
   [ "$midi" = "0:0" ] || { echo "FAIL: $1 has MIDI $midi"; failures=$((failures + 1)); }
-  [ "$params" = "6:2" ] || { echo "FAIL: $1 has parameters $params, not 6:2"; failures=$((failures + 1)); }
+  [ "$params" = "8:2" ] || { echo "FAIL: $1 has parameters $params, not 8:2"; failures=$((failures + 1)); }
   [ "$index" = "$3" ] || { echo "FAIL: $1 is plug-in $index, not $3"; failures=$((failures + 1)); }
   [ "$file" = "$library" ] || { echo "FAIL: $1 comes from $file"; failures=$((failures + 1)); }
 }
