@@ -2,12 +2,16 @@
 // whether the effect falls asleep after one it processed.
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "effect/velvetron.h"
 
 ControlCells Velvetron::currentCells() const {
-    ControlCells cells{};
-    for (int32_t i = 0; i < kNumParameters; ++i) cells[i] = cell(i);
+    // Written out cell by cell: every block reads them all, a sleeping one little else.
+    ControlCells cells;
+    [&]<size_t... i>(std::index_sequence<i...>) {
+        ((cells[i] = cell(static_cast<int32_t>(i))), ...);
+    }(std::make_index_sequence<kNumParameters>{});
     cells[kGlow] = 0.0f;
     cells[kVu] = 0.0f;
     return cells;
