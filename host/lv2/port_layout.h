@@ -35,12 +35,19 @@ constexpr uint32_t controlPort(Variant variant, int32_t index, int32_t firstSet)
                             : latencyPort(variant, firstSet) + 1 + static_cast<uint32_t>(index - firstSet);
 }
 // The parameter a control port stands for, or -1 for the latency port and any other.
+// A host may pass any port number, so the offsets are compared unsigned before they become an
+// index: a number near the top of the range must not wrap into a parameter.
 constexpr int32_t parameterOfPort(Variant variant, uint32_t port, int32_t numParameters, int32_t firstSet) {
-    if (port < firstControlPort(variant) || port == latencyPort(variant, firstSet)) return -1;
-    const int32_t index = port < latencyPort(variant, firstSet)
-                              ? static_cast<int32_t>(port - firstControlPort(variant))
-                              : firstSet + static_cast<int32_t>(port - latencyPort(variant, firstSet) - 1);
-    return index < numParameters ? index : -1;
+    const uint32_t latency = latencyPort(variant, firstSet);
+    if (port < firstControlPort(variant) || port == latency) return -1;
+    const uint32_t first = static_cast<uint32_t>(firstSet < numParameters ? firstSet : numParameters);
+    if (port < latency) {
+        const uint32_t index = port - firstControlPort(variant);
+        return index < first ? static_cast<int32_t>(index) : -1;
+    }
+    const uint32_t later = port - latency - 1;
+    const uint32_t laterCount = static_cast<uint32_t>(numParameters) - first;
+    return later < laterCount ? firstSet + static_cast<int32_t>(later) : -1;
 }
 constexpr uint32_t portCount(Variant variant, int32_t numParameters) {
     return firstControlPort(variant) + static_cast<uint32_t>(numParameters) + 1;

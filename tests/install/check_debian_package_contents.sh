@@ -39,7 +39,9 @@ if [ -f "$build/clap/Velvetron-ui.so" ]; then
 fi
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "Architecture is not $arch"
 # The line package lists show names every format the package holds.
-summary=$(dpkg-deb --field "$deb" Description | head -n 1)
+# (no pipe into head: under pipefail, dpkg-deb dying of the closed pipe would end the script)
+summary=$(dpkg-deb --field "$deb" Description)
+summary=${summary%%$'\n'*}
 for format in "VST 2.4" "VST 3" LV2 CLAP; do
   [[ "$summary" == *"$format"* ]] || fail "the package's one-line description '$summary' omits $format"
 done

@@ -28,6 +28,18 @@ constexpr int kDrive = 1, kFlair = 2, kPower = 4, kEngine = 7;
 
 using lv2test::descriptor;
 
+// Any port number a host passes maps to a parameter or to none, with no overflow on the way
+// (evaluated by the compiler, which refuses undefined behaviour in a constant expression).
+using host::lv2::parameterOfPort;
+static_assert(parameterOfPort(Variant::Stereo, 0xFFFFFFFFu, 10, 8) == -1);
+static_assert(parameterOfPort(Variant::Stereo, 0x7FFFFFFFu + 13u, 10, 8) == -1);
+static_assert(parameterOfPort(Variant::Mono, 0xFFFFFFFFu, 10, 8) == -1);
+static_assert(parameterOfPort(Variant::Stereo, 4 + 8, 10, 8) == -1);  // latency
+static_assert(parameterOfPort(Variant::Stereo, 4 + 7, 10, 8) == 7);
+static_assert(parameterOfPort(Variant::Stereo, 4 + 9, 10, 8) == 8);
+static_assert(parameterOfPort(Variant::Stereo, 4 + 11, 10, 8) == -1);
+static_assert(parameterOfPort(Variant::Mono, 2 + 10, 10, 8) == 9);
+
 struct Plug {
     Variant variant;
     const LV2_Descriptor* d;
